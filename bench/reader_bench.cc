@@ -1,0 +1,56 @@
+// Throughput of the reader: a report stream of many pages of text becomes
+// plain text in memory.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "reader/ocr_ps.h"
+
+namespace {
+
+// A stream shaped like a typeset book: one font, lines of words at 12 pt
+// leading, 50 lines a page.
+std::string BookStream(int pages) {
+  std::string s = "QM 1 -16800 -21800 100000 89800 ";
+  for (int c = 0; c < 256; ++c) s += (c % 8 ? "" : "\n") + std::to_string(c < 32 ? 0 : 50000) + " 0 ";
+  s += "\nQE 1 256 ";
+  for (int c = 0; c < 256; ++c) s += (c % 16 ? "" : "\n") + std::to_string(c < 32 ? 0 : c) + " ";
+  s += "\nQF 1 1000 0 0 -1000 1 1 \n";
+  const char* words[] = {"The", "report", "stream", "carries", "every", "painted", "string,",
+                         "its", "font", "and", "position;", "quillon", "joins", "them."};
+  for (int p = 0; p < pages; ++p) {
+    for (int line = 0; line < 50; ++line) {
+      int x = 7200, y = 7200 + line * 1200;
+      for (int w = 0; w < 12; ++w) {
+        std::string word = words[(p + line + w) % 14];
+        int end = x + 500 * static_cast<int>(word.size());
+        s += "QS 1 " + std::to_string(x) + " " + std::to_string(y) + " " +
+             std::to_string(word.size()) + " " + word + " " + std::to_string(end) + " " +
+             std::to_string(y) + " \n";
+        x = end + 300;
+      }
+    }
+    s += "QP\n";
+  }
+  return s;
+}
+
+void BM_Filter(benchmark::State& state) {
+  std::string stream = BookStream(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    std::FILE* in = fmemopen(stream.data(), stream.size(), "r");
+    std::FILE* out = std::fopen("/dev/null", "w");
+    FilterResult r = Filter(in, out);
+    benchmark::DoNotOptimize(r);
+    std::fclose(out);
+    std::fclose(in);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * stream.size());
+}
+BENCHMARK(BM_Filter)->Arg(200)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

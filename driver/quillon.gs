@@ -1,0 +1,7 @@
+-q
+-dNOPAUSE
+-dBATCH
+-dNOSAFER
+-dDELAYBIND
+-sDEVICE=nullpage
+-r72

@@ -1,0 +1,328 @@
+#include "reader/ocr_ps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "reader/glyphs.h"
+
+namespace {
+
+// End of file inside a directive.
+struct Truncated {};
+
+// A table of records by number; a null slot is empty.
+template <typename Record>
+using Table = std::vector<std::unique_ptr<Record>>;
+
+constexpr size_t kInitialCapacity = 100;
+// No stream numbers its fonts this far; past it a table would not fit in memory.
+constexpr int32_t kLargestNumber = 1 << 24;
+// A string joins the pending word when the gap between them is shorter than
+// this fraction of their smaller advance per byte.
+constexpr double kJoinFraction = 0.3;
+// A font box mapped to the page that is less high than this many device
+// units is rebuilt from the font's widest character.
+constexpr double kMinFontHeight = 1.1;
+// Rebuilt boxes reach this far below and above the baseline, as fractions
+// of the widest character.
+constexpr double kRebuiltBottom = -0.3;
+constexpr double kRebuiltTop = 0.9;
+// The glyph index of a name the prelude's table does not know.
+constexpr int32_t kUnknownGlyph = 9999;
+
+struct WordBox {
+  int32_t minX, maxY, maxX, minY;
+};
+
+std::FILE* t;    // the report stream
+std::FILE* out;  // the page text
+
+Table<MetricsRecord> metricsTable;
+Table<EncodingVector> encodingTable;
+Table<FontRecord> fontTable;
+
+// Word assembly: the pending word and the page written so far.
+double boxScale;
+std::string wordText;  // empty: no pending word
+int32_t wordFont;
+Pair wordStart, wordEnd;
+int pageHasWords;
+WordBox lastBox;
+std::string stringText;  // one string directive's translated text
+
+int Next() {
+  return getc_unlocked(t);
+}
+
+// A character that a directive cannot do without.
+int NextInDirective() {
+  int c = Next();
+  if (c == EOF) throw Truncated{};
+  return c;
+}
+
+int32_t ReadInt() {
+  int c;
+  do c = NextInDirective();
+  while (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f');
+  bool negative = c == '-';
+  if (negative || c == '+') c = NextInDirective();
+  if (c < '0' || c > '9') crash("number expected");
+  int64_t value = 0;
+  for (; c >= '0' && c <= '9'; c = Next()) {
+    value = value * 10 + (c - '0');
+    if (value > int64_t{std::numeric_limits<int32_t>::max()} + negative) crash("number too large");
+  }
+  if (c != EOF) ungetc(c, t);
+  return static_cast<int32_t>(negative ? -value : value);
+}
+
+Pair ParsePair() {
+  Pair p;
+  p.x = ReadInt() / 100.0;
+  p.y = ReadInt() / 100.0;
+  return p;
+}
+
+// Slot n of the table, made to exist; the capacity doubles past n.
+template <typename Record>
+std::unique_ptr<Record>& Grow(Table<Record>& table, int32_t n) {
+  if (n > kLargestNumber) crash("number too large");
+  if (static_cast<size_t>(n) >= table.size()) table.resize(2 * static_cast<size_t>(n));
+  return table[n];
+}
+
+template <typename Record>
+void Reset(Table<Record>& table) {
+  table.clear();
+  table.resize(kInitialCapacity);
+}
+
+template <typename Record>
+Record& Slot(Table<Record>& table, int32_t n) {
+  auto& slot = Grow(table, n);
+  if (!slot) slot = std::make_unique<Record>();
+  return *slot;
+}
+
+template <typename Record>
+Record* Filled(const Table<Record>& table, int32_t n) {
+  return n >= 0 && static_cast<size_t>(n) < table.size() ? table[n].get() : nullptr;
+}
+
+double WidestAdvance(const MetricsRecord& m) {
+  double widest = 0;
+  for (const Pair& w : m.widths) widest = std::max(widest, w.x);
+  return widest;
+}
+
+void ParseMetrics() {
+  int32_t n = ReadInt();
+  if (n < 0) crash("negative metric number");
+  MetricsRecord& m = Slot(metricsTable, n);
+  Pair lowerLeft = ParsePair();
+  Pair upperRight = ParsePair();
+  m.bbox = {lowerLeft.x, lowerLeft.y, upperRight.x, upperRight.y};
+  for (Pair& w : m.widths) w = ParsePair();
+  if (m.bbox == std::array<double, 4>{}) {
+    double right = WidestAdvance(m);
+    m.bbox = {0, kRebuiltBottom * right, right, kRebuiltTop * right};
+  }
+}
+
+void ParseEncoding() {
+  int32_t e = ReadInt();
+  int32_t n = ReadInt();
+  if (e < 0) crash("negative encoding number");
+  if (n > 256) crash("too many glyph indexes");
+  EncodingVector& v = Slot(encodingTable, e);
+  for (int c = 0; c < 256; ++c) v[c] = c < n ? ReadInt() : kUnknownGlyph;
+  // An encoding that names none of the letters is taken as Latin-1 itself.
+  bool noLetters = std::all_of(v.begin() + 'a', v.begin() + 'z' + 1,
+                               [](int32_t g) { return g == kUnknownGlyph; });
+  if (noLetters)
+    for (int c = 0; c < 256; ++c)
+      if (v[c] == kUnknownGlyph) v[c] = c;
+}
+
+Pair Scaled(Pair v, double factor) {
+  return {v.x * factor / 1000, v.y * factor / 1000};
+}
+
+void ParseFont() {
+  int32_t n = ReadInt();
+  if (n < 0) crash("negative font number");
+  FontRecord& f = Slot(fontTable, n);
+  f.xUnit = ParsePair();
+  f.yUnit = ParsePair();
+  f.encoding = ReadInt();
+  if (!Filled(encodingTable, f.encoding)) crash("undefined encoding number");
+  f.metrics = ReadInt();
+  const MetricsRecord* m = Filled(metricsTable, f.metrics);
+  if (!m) crash("undefined metric number");
+  f.descent = Scaled(f.yUnit, m->bbox[1]);
+  f.ascent = Scaled(f.yUnit, m->bbox[3]);
+  if (f.descent.y - f.ascent.y < kMinFontHeight) {
+    double widest = WidestAdvance(*m);
+    f.descent = Scaled(f.yUnit, kRebuiltBottom * widest);
+    f.ascent = Scaled(f.yUnit, kRebuiltTop * widest);
+  }
+}
+
+int32_t FloorToInt(double v) {
+  constexpr double lo = std::numeric_limits<int32_t>::min();
+  constexpr double hi = std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(std::clamp(std::floor(v), lo, hi));
+}
+
+// Writes the pending word with the separator that its box asks for.
+void Output() {
+  const FontRecord& f = *fontTable[wordFont];
+  const Pair corners[] = {
+      {wordStart.x + f.descent.x, wordStart.y + f.descent.y},
+      {wordEnd.x + f.descent.x, wordEnd.y + f.descent.y},
+      {wordStart.x + f.ascent.x, wordStart.y + f.ascent.y},
+      {wordEnd.x + f.ascent.x, wordEnd.y + f.ascent.y},
+  };
+  auto [minX, maxX] = std::minmax({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
+  auto [minY, maxY] = std::minmax({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
+  WordBox b = {FloorToInt(boxScale * minX), FloorToInt(boxScale * maxY),
+               FloorToInt(boxScale * maxX), FloorToInt(boxScale * minY)};
+  if (pageHasWords) {
+    int64_t mid = (int64_t{b.minY} + b.maxY) / 2;
+    // A flat previous word gives no line to compare with: stay on it.
+    bool lastIsFlat = lastBox.minX < lastBox.maxX && lastBox.maxY <= lastBox.minY;
+    bool sameLine = b.minX < b.maxX && b.minY < b.maxY && b.minX >= lastBox.minX &&
+                    lastBox.minY <= mid && mid <= lastBox.maxY;
+    putc_unlocked(lastIsFlat || sameLine ? ' ' : '\n', out);
+  }
+  fwrite_unlocked(wordText.data(), 1, wordText.size(), out);
+  wordText.clear();
+  pageHasWords = 1;
+  lastBox = b;
+}
+
+// Whether a string from start to end with text of length len continues the
+// pending word.
+bool Joins(Pair start, Pair end, size_t len) {
+  double wx = (wordEnd.x - wordStart.x) / wordText.size();
+  double wy = (wordEnd.y - wordStart.y) / wordText.size();
+  double sx = (end.x - start.x) / len;
+  double sy = (end.y - start.y) / len;
+  double ax = kJoinFraction * std::min(wx, sx);
+  double ay = kJoinFraction * std::min(wy, sy);
+  double gx = start.x - wordEnd.x;
+  double gy = start.y - wordEnd.y;
+  if (ax * ax + ay * ay > gx * gx + gy * gy) return true;
+  // A piece set back inside the word on its baseline, such as an accent.
+  return start.y == wordEnd.y && wordStart.x <= wordEnd.x && wordStart.x <= start.x &&
+         start.x <= wordEnd.x &&
+         SameDirection(wordEnd.x - wordStart.x, wordEnd.y - wordStart.y, end.x - start.x,
+                       end.y - start.y);
+}
+
+void ParseString() {
+  int32_t n = ReadInt();
+  const FontRecord* f = Filled(fontTable, n);
+  if (!f) crash("undefined font number");
+  const EncodingVector* e = Filled(encodingTable, f->encoding);
+  if (!e) crash("undefined encoding number");
+  Pair start = ParsePair();
+  int32_t l = ReadInt();
+  if (NextInDirective() != ' ') crash("expected space in string directive");
+  stringText.clear();
+  for (int32_t i = 0; i < l; ++i)
+    TranslateByte(*e, static_cast<unsigned char>(NextInDirective()), stringText);
+  Pair end = ParsePair();
+  if (stringText.empty()) return;
+  if (!wordText.empty()) {
+    if (Joins(start, end, stringText.size())) {
+      wordText += stringText;
+      wordEnd = end;
+      return;
+    }
+    Output();
+  }
+  wordText = stringText;
+  wordFont = n;
+  wordStart = start;
+  wordEnd = end;
+}
+
+void EndPage() {
+  if (!wordText.empty()) Output();
+  if (pageHasWords) putc_unlocked('\n', out);
+  fputs("\f\n", out);
+  pageHasWords = 0;
+  lastBox = {};
+}
+
+// Text painted after the last page break still belongs to the document.
+void EndStream() {
+  if (!wordText.empty()) Output();
+  if (pageHasWords) putc_unlocked('\n', out);
+}
+
+void Init(std::FILE* in, std::FILE* text) {
+  t = in;
+  out = text;
+  boxScale = 1.0;
+  wordText.clear();
+  pageHasWords = 0;
+  lastBox = {};
+  Reset(metricsTable);
+  Reset(encodingTable);
+  Reset(fontTable);
+}
+
+void Read() {
+  for (;;) {
+    int c = Next();
+    if (c == EOF) return;
+    if (c != 'Q') continue;
+    switch (Next()) {
+      case 'M': ParseMetrics(); break;
+      case 'E': ParseEncoding(); break;
+      case 'F': ParseFont(); break;
+      case 'S': ParseString(); break;
+      case 'P': EndPage(); break;
+      case 'C': crash("unexpected copypage");
+      case EOF: return;
+      default: break;  // QZ, and a Q before any other byte
+    }
+  }
+}
+
+}  // namespace
+
+void crash(const char* message) {
+  throw Malformed{message};
+}
+
+FilterResult Filter(std::FILE* in, std::FILE* text) {
+  Init(in, text);
+  try {
+    Read();
+  } catch (const Truncated&) {
+    return {StreamEnd::truncated, ""};
+  } catch (const Malformed& m) {
+    return {StreamEnd::malformed, m.message};
+  }
+  EndStream();
+  return {StreamEnd::complete, ""};
+}
+
+int SameDirection(double a, double b, double c, double e) {
+  return (b == 0 && e == 0 && a * c > 0) || (a == 0 && c == 0 && b * e > 0) || a * e == c * b;
+}
+
+const MetricsRecord* LookupMetrics(int32_t n) { return Filled(metricsTable, n); }
+const EncodingVector* LookupEncoding(int32_t n) { return Filled(encodingTable, n); }
+const FontRecord* LookupFont(int32_t n) { return Filled(fontTable, n); }
+size_t MetricsCapacity() { return metricsTable.size(); }
+size_t EncodingCapacity() { return encodingTable.size(); }
+size_t FontCapacity() { return fontTable.size(); }

@@ -1,0 +1,334 @@
+#include "reader/ocr_ps.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Outcome {
+  StreamEnd end;
+  std::string message;
+  std::string text;
+};
+
+Outcome Convert(const std::string& stream) {
+  std::string copy = stream + '\0';  // fmemopen wants a buffer even when empty
+  std::FILE* in = fmemopen(copy.data(), stream.size(), "r");
+  char* buf = nullptr;
+  size_t len = 0;
+  std::FILE* out = open_memstream(&buf, &len);
+  FilterResult r = Filter(in, out);
+  std::fclose(out);
+  std::fclose(in);
+  Outcome o{r.end, r.message, std::string(buf, len)};
+  free(buf);
+  return o;
+}
+
+// Builders for directives in the stream's own layout; numbers in hundredths.
+std::string Metrics(int m, int blx, int bly, int trx, int tr_y, int advance = 500) {
+  std::string s = "QM " + std::to_string(m) + " " + std::to_string(blx) + " " +
+                  std::to_string(bly) + " " + std::to_string(trx) + " " + std::to_string(tr_y) + " ";
+  for (int c = 0; c < 256; ++c) {
+    if (c % 8 == 0) s += "\n";
+    s += std::to_string(advance) + " 0 ";
+  }
+  return s + "\n";
+}
+
+// An encoding in which every code stands for its own Latin-1 glyph.
+std::string Latin1(int e) {
+  std::string s = "QE " + std::to_string(e) + " 256 ";
+  for (int c = 0; c < 256; ++c) s += (c % 16 == 0 ? "\n" : "") + std::to_string(c) + " ";
+  return s + "\n";
+}
+
+std::string Font(int n, int xx, int xy, int yx, int yy, int e = 1, int m = 1) {
+  return "QF " + std::to_string(n) + " " + std::to_string(xx) + " " + std::to_string(xy) + " " +
+         std::to_string(yx) + " " + std::to_string(yy) + " " + std::to_string(e) + " " +
+         std::to_string(m) + " \n";
+}
+
+std::string Str(int n, int x, int y, const std::string& bytes, int x2, int y2) {
+  return "QS " + std::to_string(n) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+         std::to_string(bytes.size()) + " " + bytes + " " + std::to_string(x2) + " " +
+         std::to_string(y2) + " \n";
+}
+
+// A 10-unit upright font on a y-down page: descent (0, 2), ascent (0, -9).
+const std::string kSetup = Metrics(1, 0, -20000, 100000, 90000) + Latin1(1) + Font(1, 1000, 0, 0, -1000);
+
+TEST(Reader, FatalMessages) {
+  const std::string defined = Metrics(1, 0, 0, 1, 1) + Latin1(1);
+  struct Case {
+    std::string stream, message;
+  } cases[] = {
+      {"QM -1 ", "negative metric number"},
+      {"QE -1 300 ", "negative encoding number"},
+      {"QE 1 257 ", "too many glyph indexes"},
+      {defined + "QF -1 ", "negative font number"},
+      {"QF 1 0 0 0 0 1 1 ", "undefined encoding number"},
+      {Latin1(1) + "QF 1 0 0 0 0 1 2 ", "undefined metric number"},
+      {defined + "QF 1 0 0 0 0 1000 1 ", "undefined encoding number"},
+      {defined + "QF 1 0 0 0 0 -3 1 ", "undefined encoding number"},
+      {"QP\nQC\n", "unexpected copypage"},
+      {kSetup + "QS 2 0 0 1 a 0 0 \n", "undefined font number"},
+      {kSetup + "QS -2 0 0 1 a 0 0 \n", "undefined font number"},
+      {kSetup + "QS 1 0 0 2\na 0 0 \n", "expected space in string directive"},
+      {"QE 1 1 1180 \n" + Metrics(1, 0, 0, 1, 1) + Font(1, 0, 0, 0, 0) + Str(1, 0, 0, std::string(1, '\0'), 0, 0),
+       "unknown glyph index"},
+      {"QM x", "number expected"},
+      {"QM - 1", "number expected"},
+      {"QM 2147483648 ", "number too large"},
+      {"QM 99999999999999999999 ", "number too large"},
+      {"QE 1 -2147483649 ", "number too large"},
+      {"QE 2000000000 0 \n", "number too large"},
+  };
+  for (const auto& c : cases) {
+    Outcome o = Convert(c.stream);
+    EXPECT_EQ(StreamEnd::malformed, o.end) << c.stream;
+    EXPECT_EQ(c.message, o.message) << c.stream;
+  }
+}
+
+TEST(Reader, EndOfFileInsideADirectiveIsTruncation) {
+  const char* cases[] = {
+      "QM 1 ", "QE 1 3 5 6", "QF 1 0 0", "QS", "QS 1 0 0 5 ab", "QS 1 0 0 1", "QS 1 0 0 1 a 0",
+  };
+  for (const char* tail : cases) {
+    Outcome o = Convert(kSetup + tail);
+    EXPECT_EQ(StreamEnd::truncated, o.end) << tail;
+    EXPECT_EQ("", o.text) << tail;
+  }
+}
+
+TEST(Reader, SkipsEverythingButDirectives) {
+  const char* cases[] = {
+      "", "no directive here\n", "trailing Q", "QZ\nQX\nQ\n",
+      "QQM -1 ",  // the second Q is taken as the directive letter
+      "Error: /undefined in foo\nOperand stack:\n",
+  };
+  for (const char* stream : cases) {
+    Outcome o = Convert(stream);
+    EXPECT_EQ(StreamEnd::complete, o.end) << stream;
+    EXPECT_EQ("", o.text) << stream;
+  }
+}
+
+TEST(Reader, EncodingCountsAndLetterFallback) {
+  struct Case {
+    std::string stream;
+    int code, expected;
+  } cases[] = {
+      {"QE 1 0 \n", 65, 65},              // empty: every code is its own glyph
+      {"QE 1 0 \n", 200, 200},
+      {"QE 1 -4 \n", 7, 7},               // negative count reads nothing
+      {"QE 1 2 70 71 \n", 0, 70},         // short: read entries stay
+      {"QE 1 2 70 71 \n", 1, 71},
+      {"QE 1 2 9999 71 \n", 0, 0},        // and its unknown entries become their codes
+      {"QE 1 2 70 71 \n", 255, 255},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(StreamEnd::complete, Convert(c.stream).end) << c.stream;
+    EXPECT_EQ(c.expected, (*LookupEncoding(1))[c.code]) << c.stream << " code " << c.code;
+  }
+
+  // With the letters known, 9999 entries stay 9999.
+  std::string full = "QE 1 256 ";
+  for (int c = 0; c < 256; ++c) full += (c < 97 ? "9999 " : std::to_string(c) + " ");
+  ASSERT_EQ(StreamEnd::complete, Convert(full).end);
+  EXPECT_EQ(9999, (*LookupEncoding(1))[40]);
+  EXPECT_EQ(97, (*LookupEncoding(1))[97]);
+}
+
+TEST(Reader, TablesGrowToTwiceTheNumber) {
+  Convert("QE 5 0 \n");
+  EXPECT_EQ(100u, EncodingCapacity());
+  Convert("QE 100 0 \n");
+  EXPECT_EQ(200u, EncodingCapacity());
+  Convert("QE 150 0 \n");
+  EXPECT_EQ(300u, EncodingCapacity());
+  Convert(Metrics(99, 0, 0, 1, 1) + Metrics(250, 0, 0, 1, 1));
+  EXPECT_EQ(500u, MetricsCapacity());
+  EXPECT_NE(nullptr, LookupMetrics(99));
+  EXPECT_EQ(nullptr, LookupMetrics(98));
+  Convert(Latin1(1) + Metrics(1, 0, 0, 1, 1) + Font(400, 0, 0, 0, 0));
+  EXPECT_EQ(800u, FontCapacity());
+  EXPECT_EQ(100u, MetricsCapacity());  // a new job starts afresh
+}
+
+TEST(Reader, ReintroducedEncodingChangesFontsThatNameIt) {
+  std::string s = kSetup + Str(1, 10000, 10000, "a", 10500, 10000) + "QP\n";
+  s += "QE 1 1 66 \n" + Str(1, 10000, 10000, std::string(1, '\0'), 10500, 10000) + "QP\n";
+  EXPECT_EQ("a\n\f\nB\n\f\n", Convert(s).text);
+}
+
+TEST(Reader, EmptyMetricsBoxIsRebuiltFromAdvances) {
+  Convert(Metrics(1, 0, 0, 0, 0, 500));
+  const auto& box = LookupMetrics(1)->bbox;
+  EXPECT_EQ((std::array<double, 4>{0, -1.5, 5, 4.5}), box);
+
+  Convert(Metrics(1, 0, 0, 0, 0, -300));
+  EXPECT_EQ((std::array<double, 4>{0, 0, 0, 0}), LookupMetrics(1)->bbox);
+
+  Convert(Metrics(1, 5, 0, 5, 0, 500));  // degenerate but not empty: as read
+  EXPECT_EQ((std::array<double, 4>{0.05, 0, 0.05, 0}), LookupMetrics(1)->bbox);
+}
+
+TEST(Reader, FontDescentAndAscent) {
+  struct Case {
+    int yx, yy;
+    Pair descent, ascent;
+  } cases[] = {
+      {0, -1000, {0, 2}, {0, -9}},               // 11 units high: the box stands
+      {0, -50, {0, 0.00075}, {0, -0.00225}},     // 0.55 high: rebuilt from the widest advance
+      {1000, 0, {-0.015, 0}, {0.045, 0}},        // across the y axis: always rebuilt
+  };
+  for (const auto& c : cases) {
+    Convert(Metrics(1, 0, -20000, 100000, 90000, 500) + Latin1(1) + Font(1, 0, 0, c.yx, c.yy));
+    const FontRecord* f = LookupFont(1);
+    ASSERT_NE(nullptr, f);
+    EXPECT_DOUBLE_EQ(c.descent.x, f->descent.x) << c.yy;
+    EXPECT_DOUBLE_EQ(c.descent.y, f->descent.y) << c.yy;
+    EXPECT_DOUBLE_EQ(c.ascent.x, f->ascent.x) << c.yy;
+    EXPECT_DOUBLE_EQ(c.ascent.y, f->ascent.y) << c.yy;
+  }
+}
+
+TEST(Reader, HeightOfExactlyTheLimitKeepsTheBox) {
+  // yUnit (0, -1), box bottom -100 top 1000: 0.1 + 1.0 = 1.1 units.
+  Convert(Metrics(1, 0, -10000, 100000, 100000, 500) + Latin1(1) + Font(1, 0, 0, 0, -100));
+  EXPECT_DOUBLE_EQ(0.1, LookupFont(1)->descent.y);
+  EXPECT_DOUBLE_EQ(-1.0, LookupFont(1)->ascent.y);
+}
+
+TEST(Assembly, JoinsSpacesAndBreaksByGeometry) {
+  std::string s = kSetup;
+  s += Str(1, 10000, 20000, "ab", 11000, 20000);
+  s += Str(1, 11140, 20000, "cd", 12140, 20000);  // gap 1.4 < 1.5: joins
+  s += Str(1, 12390, 20000, "ef", 13390, 20000);  // gap 2.5: a new word, same line
+  s += Str(1, 10000, 21200, "gh", 11000, 21200);  // next line down
+  s += "QP\nQP\n";
+  EXPECT_EQ("abcd ef\ngh\n\f\n\f\n", Convert(s).text);
+}
+
+TEST(Assembly, JoinDecisions) {
+  struct Case {
+    const char* what;
+    std::string second;  // after "ab" from (100, 200) to (110, 200)
+    std::string text;
+  } cases[] = {
+      {"accent set back inside the word", Str(1, 10100, 20000, "'", 10100, 20000), "ab'"},
+      {"gap exactly 0.3 of the advance", Str(1, 11150, 20000, "cd", 12150, 20000), "ab cd"},
+      {"set back but off the baseline", Str(1, 10100, 19900, "x", 10600, 19900), "ab x"},
+      {"nothing translated", Str(1, 30000, 20000, std::string(1, '\0'), 30000, 20000) +
+                                 Str(1, 11100, 20000, "c", 11600, 20000),
+       "abc"},
+      {"vertical neighbour", Str(1, 11000, 20100, "cd", 12000, 20100), "abcd"},
+  };
+  for (const auto& c : cases) {
+    std::string s = kSetup + Str(1, 10000, 20000, "ab", 11000, 20000) + c.second + "QP\n";
+    EXPECT_EQ(std::string(c.text) + "\n\f\n", Convert(s).text) << c.what;
+  }
+}
+
+TEST(Assembly, SeparatorRules) {
+  // A font with no height: descent = ascent = 0 gives flat boxes.
+  std::string flat = Metrics(2, 0, 0, 1, 0, 0) + Font(2, 1000, 0, 0, 0, 1, 2);
+  struct Case {
+    const char* what;
+    std::string body, text;
+  } cases[] = {
+      {"word left of the previous one on its line",
+       Str(1, 20000, 20000, "ab", 21000, 20000) + Str(1, 10000, 20000, "cd", 11000, 20000), "ab\ncd"},
+      {"superscript within the previous height",
+       Str(1, 10000, 20000, "ab", 11000, 20000) + Str(1, 11200, 19600, "2", 11700, 19600), "ab 2"},
+      {"after a flat word anything continues the line",
+       flat + Str(2, 10000, 20000, "ab", 11000, 20000) + Str(1, 10000, 50000, "cd", 11000, 50000),
+       "ab cd"},
+      {"a flat word itself starts a new line",
+       flat + Str(1, 10000, 20000, "ab", 11000, 20000) + Str(2, 12000, 20000, "cd", 13000, 20000),
+       "ab\ncd"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.text + "\n\f\n", Convert(kSetup + c.body + "QP\n").text) << c.what;
+  }
+}
+
+TEST(Assembly, MiddleIsTruncatedTowardZero) {
+  // Font 3 reaches 1 unit above and below the baseline, font 4 1.5 units.
+  std::string fonts = Metrics(3, 0, -10000, 1000, 10000) + Font(3, 1000, 0, 0, -1000, 1, 3) +
+                      Metrics(4, 0, -15000, 1000, 15000) + Font(4, 1000, 0, 0, -1000, 1, 4);
+  std::string first = Str(3, 0, 0, "ab", 1000, 0);  // box y -1 .. 1
+  // y -3 .. 0: mid -3 / 2 is -1, inside -1 .. 1 (rounding down would give -2).
+  EXPECT_EQ("ab cd\n\f\n",
+            Convert(kSetup + fonts + first + Str(4, 2000, -150, "cd", 3000, -150) + "QP\n").text);
+  // y -4 .. -1: mid -2, outside.
+  EXPECT_EQ("ab\ncd\n\f\n",
+            Convert(kSetup + fonts + first + Str(4, 2000, -250, "cd", 3000, -250) + "QP\n").text);
+}
+
+TEST(Assembly, WordBoxUsesTheFirstStringsFont) {
+  // A tall second font joined into a word does not widen its box.
+  std::string tall = Metrics(2, 0, -200000, 1000, 200000) + Font(2, 1000, 0, 0, -1000, 1, 2);
+  std::string s = kSetup + tall + Str(1, 10000, 20000, "ab", 11000, 20000) +
+                  Str(2, 11000, 20000, "cd", 12000, 20000) +
+                  Str(1, 13000, 21500, "ef", 14000, 21500) + "QP\n";
+  // abcd spans y 191..202 (not 180..220); ef at baseline 215 has mid 211.
+  EXPECT_EQ("abcd\nef\n\f\n", Convert(s).text);
+}
+
+TEST(Assembly, TextAfterTheLastPageIsKept) {
+  std::string s = kSetup + Str(1, 10000, 20000, "ab", 11000, 20000) + "QP\n" +
+                  Str(1, 10000, 20000, "cd", 11000, 20000) + Str(1, 12000, 20000, "ef", 13000, 20000);
+  EXPECT_EQ("ab\n\f\ncd ef\n", Convert(s).text);
+}
+
+TEST(Assembly, LongWordsAreWrittenWhole) {
+  std::string s = kSetup;
+  std::string expected;
+  for (int i = 0; i < 300; ++i) {
+    s += Str(1, 1000 + i * 1000, 20000, "wxyz", 2000 + i * 1000, 20000);
+    expected += "wxyz";
+  }
+  s += Str(1, 0, 20000, std::string(5000, 'q'), 100000, 20000);
+  EXPECT_EQ(expected + "\n" + std::string(5000, 'q') + "\n\f\n", Convert(s + "QP\n").text);
+}
+
+TEST(Assembly, StringBytesAreCountedNotParsed) {
+  std::string s = kSetup + Str(1, 10000, 20000, "a\nQP b", 13000, 20000) + "QP\n";
+  EXPECT_EQ("a\nQP b\n\f\n", Convert(s).text);
+}
+
+TEST(SameDirection, Cases) {
+  struct Case {
+    double a, b, c, e;
+    int same;
+  } cases[] = {
+      {1, 0, 2, 0, 1},  {1, 0, -2, 0, 1}, {3, 0, 0, 0, 1},  {0, 2, 0, 5, 1},
+      {1, 1, 2, 2, 1},  {1, 0, 0, 1, 0},  {1, 2, 2, 1, 0},  {0, 0, 0, 0, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.same, SameDirection(c.a, c.b, c.c, c.e)) << c.a << " " << c.b << " " << c.c << " " << c.e;
+}
+
+// Hand-recorded streams and their exact text.
+TEST(Golden, RecordedStreams) {
+  for (const char* name : {"assembly", "pages"}) {
+    std::string base = std::string(DATA_DIR) + "/streams/" + name;
+    std::ifstream qs(base + ".qs", std::ios::binary), txt(base + ".txt", std::ios::binary);
+    ASSERT_TRUE(qs && txt) << base;
+    std::stringstream a, b;
+    a << qs.rdbuf();
+    b << txt.rdbuf();
+    Outcome o = Convert(a.str());
+    EXPECT_EQ(StreamEnd::complete, o.end) << name;
+    EXPECT_EQ(b.str(), o.text) << name;
+  }
+}
+
+}  // namespace

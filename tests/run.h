@@ -1,0 +1,27 @@
+#pragma once
+// Runs a program as a user would, for the end-to-end tests.
+#include <string>
+#include <utility>
+#include <vector>
+
+struct RunOptions {
+  std::string input;                                        // standard input
+  std::vector<std::pair<std::string, std::string>> env;     // set (value "" keeps it empty)
+  std::vector<std::string> unset;                           // removed from the environment
+  std::string cwd;                                          // working directory, "" = ours
+};
+
+struct RunResult {
+  int status = -1;   // exit status, or -1 when killed by a signal
+  int signal = 0;    // the signal that killed it
+  std::string out, err;
+};
+
+RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = {});
+
+std::string MakeTempDir();                       // fresh directory under /tmp
+void RemoveTree(const std::string& dir);
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& text);
+bool Exists(const std::string& path);
+std::vector<std::string> ListDir(const std::string& dir);  // names, sorted
