@@ -1,6 +1,7 @@
 // Throughput of the reader: a report stream of many pages of text becomes
 // plain text in memory.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,14 +40,17 @@ std::string BookStream(int pages) {
 
 void BM_Filter(benchmark::State& state) {
   std::string stream = BookStream(static_cast<int>(state.range(0)));
+  std::FILE* in = std::tmpfile();
+  std::fwrite(stream.data(), 1, stream.size(), in);
+  std::fflush(in);
+  std::FILE* out = std::fopen("/dev/null", "w");
   for (auto _ : state) {
-    std::FILE* in = fmemopen(stream.data(), stream.size(), "r");
-    std::FILE* out = std::fopen("/dev/null", "w");
-    FilterResult r = Filter(in, out);
+    lseek(fileno(in), 0, SEEK_SET);
+    FilterResult r = Filter(fileno(in), out);
     benchmark::DoNotOptimize(r);
-    std::fclose(out);
-    std::fclose(in);
   }
+  std::fclose(out);
+  std::fclose(in);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * stream.size());
 }
 BENCHMARK(BM_Filter)->Arg(200)->Unit(benchmark::kMillisecond);

@@ -24,7 +24,7 @@ bool jobFailed = false;  // some interpreter run ended with a failure
 // plain buffers that are changed only while the handled signals are blocked.
 char ocr_path[kPathSize];
 char rotate_path[kPathSize];
-std::FILE* gs = nullptr;
+int gs = -1;  // the interpreter's standard output
 volatile sig_atomic_t child = 0;
 
 constexpr int kHandledSignals[] = {SIGINT, SIGHUP, SIGTERM, SIGPIPE};
@@ -63,9 +63,9 @@ void usage() {
 // Releases the job's stream and files, each once.
 void cleanup() {
   block_signals(true);
-  if (gs) {
-    std::fclose(gs);
-    gs = nullptr;
+  if (gs >= 0) {
+    close(gs);
+    gs = -1;
   }
   if (rotate_path[0]) unlink(rotate_path);
   rotate_path[0] = '\0';
@@ -137,13 +137,11 @@ void do_it(const char* file) {
   }
   argv[argc] = nullptr;
 
-  int fd;
   block_signals(true);
-  pid_t pid = spawn_interpreter(argv, &fd);
+  pid_t pid = spawn_interpreter(argv, &gs);
   child = pid > 0 ? pid : 0;
-  if (pid > 0) gs = fdopen(fd, "r");
   block_signals(false);
-  if (pid < 0 || !gs) fail();
+  if (pid < 0) fail();
 
   FilterResult r = Filter(gs, stdout);
   std::fflush(stdout);

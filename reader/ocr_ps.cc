@@ -1,6 +1,9 @@
 #include "reader/ocr_ps.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -38,7 +41,7 @@ struct WordBox {
   int32_t minX, maxY, maxX, minY;
 };
 
-std::FILE* t;    // the report stream
+int t;           // the report stream's descriptor
 std::FILE* out;  // the page text
 
 Table<MetricsRecord> metricsTable;
@@ -54,8 +57,31 @@ int pageHasWords;
 WordBox lastBox;
 std::string stringText;  // one string directive's translated text
 
+// Our own buffer over the descriptor: stdio's per-character calls and
+// ungetc cost more than all the rest of the reading.
+char buffer[1 << 16];
+size_t pos, len;
+
+int Refill() {
+  ssize_t n;
+  do n = read(t, buffer, sizeof buffer);
+  while (n < 0 && errno == EINTR);
+  pos = len = 0;
+  if (n <= 0) return EOF;
+  len = static_cast<size_t>(n);
+  pos = 1;
+  return static_cast<unsigned char>(buffer[0]);
+}
+
 int Next() {
-  return getc_unlocked(t);
+  if (pos < len) [[likely]]
+    return static_cast<unsigned char>(buffer[pos++]);
+  return Refill();
+}
+
+// Gives back the character just read; it is still in the buffer.
+void Unread(int c) {
+  if (c != EOF) --pos;
 }
 
 // A character that a directive cannot do without.
@@ -77,7 +103,7 @@ int32_t ReadInt() {
     value = value * 10 + (c - '0');
     if (value > int64_t{std::numeric_limits<int32_t>::max()} + negative) crash("number too large");
   }
-  if (c != EOF) ungetc(c, t);
+  Unread(c);
   return static_cast<int32_t>(negative ? -value : value);
 }
 
@@ -267,8 +293,9 @@ void EndStream() {
   if (pageHasWords) putc_unlocked('\n', out);
 }
 
-void Init(std::FILE* in, std::FILE* text) {
+void Init(int in, std::FILE* text) {
   t = in;
+  pos = len = 0;
   out = text;
   boxScale = 1.0;
   wordText.clear();
@@ -303,7 +330,7 @@ void crash(const char* message) {
   throw Malformed{message};
 }
 
-FilterResult Filter(std::FILE* in, std::FILE* text) {
+FilterResult Filter(int in, std::FILE* text) {
   Init(in, text);
   try {
     Read();

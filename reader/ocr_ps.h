@@ -3,6 +3,7 @@
 // reporting prelude prints, keeps the font tables they introduce and writes
 // the page text.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -38,9 +39,10 @@ struct FilterResult {
   const char* message;  // the fatal message for a malformed stream, else ""
 };
 
-// Reads the report stream in to its end and writes the text to out. The
-// caller decides how the program ends on a truncated or malformed stream.
-FilterResult Filter(std::FILE* in, std::FILE* out);
+// Reads the report stream from descriptor in to its end and writes the text
+// to out. The caller decides how the program ends on a truncated or
+// malformed stream.
+FilterResult Filter(int in, std::FILE* out);
 
 // What crash throws; Filter catches it and returns its message.
 struct Malformed {

@@ -16,12 +16,14 @@ struct Outcome {
 };
 
 Outcome Convert(const std::string& stream) {
-  std::string copy = stream + '\0';  // fmemopen wants a buffer even when empty
-  std::FILE* in = fmemopen(copy.data(), stream.size(), "r");
+  std::FILE* in = std::tmpfile();
+  std::fwrite(stream.data(), 1, stream.size(), in);
+  std::fflush(in);
+  std::rewind(in);
   char* buf = nullptr;
   size_t len = 0;
   std::FILE* out = open_memstream(&buf, &len);
-  FilterResult r = Filter(in, out);
+  FilterResult r = Filter(fileno(in), out);
   std::fclose(out);
   std::fclose(in);
   Outcome o{r.end, r.message, std::string(buf, len)};
