@@ -1,0 +1,42 @@
+#!/bin/bash
+# End-to-end speed: quillon on a long document against the interpreter
+# alone on the null device (the floor) and against its own text extraction.
+# Usage: bench/convert_bench.sh [build-dir]   (needs enscript)
+set -euo pipefail
+build=${1:-build}
+quillon=$(realpath "$build/quillon")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# About 150 pages of ordinary text in three fonts.
+for i in $(seq 1 9000); do
+  echo "Line $i of the benchmark: the quick brown fox jumps over the lazy dog, $((i * 7919 % 10007))."
+done > "$work/book.txt"
+enscript -q -B -f Times-Roman10 -o "$work/book.ps" "$work/book.txt"
+pages=$(grep -c '^%%Page:' "$work/book.ps")
+
+best() {  # best wall time of three runs, in seconds
+  local best=
+  for _ in 1 2 3; do
+    local start end
+    start=$(date +%s.%N)
+    "$@" > /dev/null 2>&1
+    end=$(date +%s.%N)
+    best=$(awk -v s="$start" -v e="$end" -v b="$best" 'BEGIN { t = e - s; print (b == "" || t < b) ? t : b }')
+  done
+  echo "$best"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { print a / b }'; }
+
+floor=$(best gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage -r72 "$work/book.ps")
+ours=$(best "$quillon" "$work/book.ps")
+txtwrite=$(best gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -sOutputFile=- "$work/book.ps")
+printf 'document: %d pages, %d bytes of PostScript\n' "$pages" "$(stat -c %s "$work/book.ps")"
+printf 'gs nullpage (floor)   %6.3f s\n' "$floor"
+printf 'quillon               %6.3f s   %.2f x floor\n' "$ours" "$(ratio "$ours" "$floor")"
+printf 'gs txtwrite           %6.3f s   quillon takes %.2f of its time\n' "$txtwrite" "$(ratio "$ours" "$txtwrite")"
+if command -v ps2ascii > /dev/null; then
+  ps2ascii=$(best ps2ascii "$work/book.ps")
+  printf 'ps2ascii              %6.3f s   quillon takes %.2f of its time\n' "$ps2ascii" "$(ratio "$ours" "$ps2ascii")"
+fi
