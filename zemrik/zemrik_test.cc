@@ -17,6 +17,9 @@ struct Case {
   std::optional<std::string> base;  // the base name written, nullopt: nothing
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 // What an earlier run left: longer than every line below, so a run that
 // appends or fails to truncate shows.
 const std::string kEarlier = "set zemrik=c:\\an\\earlier\\and\\much\\longer\\name\x1A";
