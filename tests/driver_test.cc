@@ -46,7 +46,7 @@ class Driver : public testing::Test {
 };
 
 // One interpreter call's words, with the temporary paths named by role.
-std::string Words(const std::string& logText, const std::string& tmp) {
+std::string CallWords(const std::string& logText, const std::string& tmp) {
   std::string words, line;
   std::istringstream in(logText);
   int temp = 0;
@@ -84,7 +84,7 @@ TEST_F(Driver, OptionsGovernTheFilesAfterThem) {
       continue;
     }
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_EQ(c.lastCall, Words(ReadFile(log), tmp)) << c.args.size();
+    EXPECT_EQ(c.lastCall, CallWords(ReadFile(log), tmp)) << c.args.size();
     EXPECT_TRUE(ListDir(tmp).empty()) << "temporary files left";
   }
 }

@@ -109,3 +109,21 @@ std::vector<std::string> ListDir(const std::string& dir) {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+double WordRecall(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
+  if (expected.empty()) return 1.0;
+  std::vector<int> row(actual.size() + 1, 0), next(actual.size() + 1, 0);
+  for (const auto& e : expected) {
+    for (size_t j = 0; j < actual.size(); ++j)
+      next[j + 1] = e == actual[j] ? row[j] + 1 : std::max(next[j], row[j + 1]);
+    std::swap(row, next);
+  }
+  return static_cast<double>(row[actual.size()]) / expected.size();
+}

@@ -25,3 +25,9 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
 bool Exists(const std::string& path);
 std::vector<std::string> ListDir(const std::string& dir);  // names, sorted
+
+// Words of a text, split at white space.
+std::vector<std::string> Words(const std::string& text);
+// The share of the expected words that the actual words hold in the same
+// order (longest common subsequence over the expected count).
+double WordRecall(const std::vector<std::string>& expected, const std::vector<std::string>& actual);

@@ -1,0 +1,310 @@
+// The rotation preludes: the page size and turn that they set up in the
+// interpreter itself, and whole landscape documents from other tools
+// converted back to lines of text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/run.h"
+
+namespace {
+
+const std::string kPreludeSource = DATA_DIR "/../../preludes/rotate.ps";
+
+// The interpreter as the converter's response file sets it up: a y-down
+// device at 72 dpi, so device units are points.
+const std::vector<std::string> kGs = {"gs",        "-q",          "-dNOPAUSE",
+                                      "-dBATCH",   "-dNOSAFER",   "-dDELAYBIND",
+                                      "-sDEVICE=nullpage", "-r72"};
+
+// The prelude as the build makes it for one angle.
+std::string Prelude(int angle) {
+  std::string text = ReadFile(kPreludeSource);
+  const std::string mark = "@ANGLE@";
+  for (size_t at; (at = text.find(mark)) != std::string::npos;)
+    text.replace(at, mark.size(), std::to_string(angle));
+  return text;
+}
+
+// Runs gs on: PostScript before the prelude, the prelude, PostScript after.
+RunResult Gs(const std::string& dir, int angle, const std::string& before,
+             const std::string& after, const std::vector<std::string>& options = {}) {
+  WriteFile(dir + "/before.ps", before);
+  WriteFile(dir + "/rot.ps", Prelude(angle));
+  WriteFile(dir + "/after.ps", after);
+  std::vector<std::string> argv = kGs;
+  argv.insert(argv.end(), options.begin(), options.end());
+  for (const char* f : {"/before.ps", "/rot.ps", "/after.ps"}) argv.push_back(dir + f);
+  return Run(argv);
+}
+
+class TempDir : public testing::Test {
+ protected:
+  void SetUp() override { dir = MakeTempDir(); }
+  void TearDown() override { RemoveTree(dir); }
+  std::string dir;
+};
+
+// Prints one line per call: page size, the prelude's record of the size it
+// set, and the current matrix, all rounded to integers. The prelude's
+// dictionary is the first element of its BeginPage procedure.
+const char kLevelTwoProbe[] = R"(
+/rot currentpagedevice /BeginPage get 0 get def
+/ints { { round cvi =only ( ) print } forall } def
+/probe {
+  (size ) print currentpagedevice /PageSize get ints
+  (last ) print [ rot /lastW get rot /lastH get ] ints
+  (ctm ) print matrix currentmatrix ints (\n) print
+} def
+(entries ) print rot length =only ( angle ) print rot /angle get =only
+( ) print rot /myDict get rot eq =
+probe
+<< /PageSize [792 612] >> setpagedevice probe
+<< /PageSize [612 792] >> setpagedevice probe
+<< /PageSize [595 842] >> setpagedevice probe
+showpage probe
+)";
+
+struct LevelTwoCase {
+  int angle;
+  // On the y-down device the letter page's default matrix is
+  // [1 0 0 -1 0 612]; translate (396, 306), rotate, translate (-306, -396)
+  // turns it into these. The A4 one is the same turn about (421, 297.5).
+  const char* letter;
+  const char* a4;
+};
+
+class LevelTwo : public TempDir, public testing::WithParamInterface<LevelTwoCase> {};
+
+TEST_P(LevelTwo, SwapsEachNewPageSizeOnceAndTurnsEveryPage) {
+  const LevelTwoCase& c = GetParam();
+  RunResult r = Gs(dir, c.angle, "<< /PageSize [612 792] >> setpagedevice\n", kLevelTwoProbe);
+  const std::string letter = std::string("size 792 612 last 792 612 ctm ") + c.letter + "\n";
+  const std::string a4 = std::string("size 842 595 last 842 595 ctm ") + c.a4 + "\n";
+  EXPECT_EQ("entries 4 angle " + std::to_string(c.angle) + " true\n" +
+                letter +  // after loading: swapped and turned
+                letter +  // the job asks for the size the prelude set: left alone
+                letter +  // the job asks for portrait again: swapped at once
+                a4 + a4,  // another size, and the next page starts turned too
+            r.out);
+  EXPECT_EQ(0, r.status) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, LevelTwo,
+                         testing::Values(LevelTwoCase{270, "0 1 1 0 0 0 ", "0 1 1 0 0 0 "},
+                                         LevelTwoCase{90, "0 -1 -1 0 792 612 ",
+                                                      "0 -1 -1 0 842 595 "}),
+                         [](const auto& info) { return "rot" + std::to_string(info.param.angle); });
+
+// gs 10 is Level 3 and has no statusdict .setpagesize, so the older path
+// runs here only with languagelevel hidden and a stand-in .setpagesize that
+// resizes the frame buffer and resets the graphics state, as the old one did.
+// The stand-in showpage writes QP, like the reporting prelude's.
+const char kOlderSetup[] = R"(
+<< /PageSize [612 792] >> setpagedevice
+userdict begin
+  /showpage { (QP\n) print //showpage } bind odef
+  /languagelevel 1 def
+end
+statusdict /.setpagesize {
+  2 array astore mark exch /HWSize exch currentdevice putdeviceprops pop initgraphics
+} put
+)";
+
+const char kOlderProbe[] = R"(
+/ints { { round cvi =only ( ) print } forall } def
+/probe {
+  (hw ) print currentdevice getdeviceprops >> /HWSize get ints
+  (ctm ) print matrix currentmatrix ints (\n) print
+} def
+probe
+showpage probe
+595 842 statusdict /.setpagesize get exec probe
+showpage probe
+)";
+
+class OlderPath : public TempDir, public testing::WithParamInterface<LevelTwoCase> {};
+
+TEST_P(OlderPath, FlipsFrameBufferOnceAndTurnsAfterShowpageAndResize) {
+  const LevelTwoCase& c = GetParam();
+  RunResult r = Gs(dir, c.angle, kOlderSetup, kOlderProbe);
+  const std::string letter = std::string("hw 792 612 ctm ") + c.letter + "\n";
+  const std::string a4 = std::string("hw 842 595 ctm ") + c.a4 + "\n";
+  EXPECT_EQ(letter +                  // flipped once and turned on loading
+                "QP\n" + letter +     // the reporting showpage still runs; turned again
+                a4 +                  // .setpagesize gets the size swapped, then the turn
+                "QP\n" + a4,
+            r.out);
+  EXPECT_EQ(0, r.status) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, OlderPath,
+                         testing::Values(LevelTwoCase{270, "0 1 1 0 0 0 ", "0 1 1 0 0 0 "},
+                                         LevelTwoCase{90, "0 -1 -1 0 792 612 ",
+                                                      "0 -1 -1 0 842 595 "}),
+                         [](const auto& info) { return "rot" + std::to_string(info.param.angle); });
+
+// A device that keeps its page shape would leave the turned text off the
+// page; the job must fail loudly instead of giving wrong text.
+using RefusedPage = TempDir;
+
+TEST_F(RefusedPage, InterpreterStopsWithMessage) {
+  for (int angle : {270, 90}) {
+    RunResult r = Gs(dir, angle, "", "(job ran\\n) print\n", {"-dFIXEDMEDIA"});
+    EXPECT_NE(0, r.status) << angle;
+    EXPECT_NE(std::string::npos, r.err.find("does not take a page of swapped width and height"))
+        << r.err;
+    EXPECT_EQ("", r.out) << angle;
+  }
+}
+
+TEST_F(RefusedPage, ConverterFails) {
+  WriteFile(dir + "/job.ps", "/Times-Roman findfont 12 scalefont setfont 72 72 moveto "
+                             "(words) show showpage\n");
+  for (const char* option : {"-landscape", "-landscapeOther"}) {
+    RunOptions env;
+    env.env = {{"GS_OPTIONS", "-dFIXEDMEDIA"}};
+    RunResult r = ::Run({QUILLON, option, dir + "/job.ps"}, env);
+    EXPECT_NE(0, r.status) << option;
+    EXPECT_NE(std::string::npos, r.err.find("does not take a page of swapped width and height"))
+        << r.err;
+    EXPECT_EQ("", r.out) << option;
+  }
+}
+
+// --- Whole documents from other tools -------------------------------------
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// Non-empty lines with their blanks normalised; form feeds end pages only.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::string joined;
+    for (auto& w : Words(line)) joined += (joined.empty() ? "" : " ") + w;
+    if (!joined.empty()) lines.push_back(joined);
+  }
+  return lines;
+}
+
+// Share of the expected items found in the same order in the output.
+double Recall(const std::vector<std::string>& expected, const std::vector<std::string>& got) {
+  if (expected.empty()) return 0;
+  std::vector<size_t> row(got.size() + 1, 0), next(got.size() + 1, 0);
+  for (const auto& e : expected) {
+    for (size_t j = 0; j < got.size(); ++j)
+      next[j + 1] = e == got[j] ? row[j] + 1 : std::max(next[j], row[j + 1]);
+    std::swap(row, next);
+  }
+  return static_cast<double>(row[got.size()]) / expected.size();
+}
+
+// A few pages of plain lines. Pairs that typesetters set as ligatures are
+// left out, so what is measured is the turn and not the glyph mapping.
+std::vector<std::string> SampleLines() {
+  static const char* const vocabulary[] = {
+      "the",     "northern", "harbour", "opened",  "again",    "after",   "seven",
+      "weeks",   "of",       "storms",  "and",     "traders",  "brought", "salt,",
+      "copper",  "wool",     "to",      "market.", "Prices",   "rose",    "sharply",
+      "while",   "old",      "boats",   "waited",  "near",     "stone",   "walls",
+      "under",   "grey",     "skies.",  "Nobody",  "expected", "such",    "calm",
+      "water",   "so",       "early",   "in",      "spring.",  "Merchants", "counted",
+      "coins",   "by",       "lamp",    "light",   "each",     "evening."};
+  const size_t count = sizeof vocabulary / sizeof *vocabulary;
+  std::vector<std::string> lines;
+  unsigned seed = 12345;
+  for (int i = 0; i < 110; ++i) {
+    std::string line = "Line " + std::to_string(i + 1);
+    int n = 5 + i % 6;
+    for (int k = 0; k < n; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      line += " " + std::string(vocabulary[(seed >> 16) % count]);
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+struct Document {
+  const char* name;
+  // Writes landscape PostScript to dir/doc.ps and returns the tool's own
+  // plain text of the same document.
+  std::string (*make)(const std::string& dir);
+};
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (auto& l : lines) text += l + "\n";
+  return text;
+}
+
+std::string Enscript(const std::string& dir) {
+  std::string text = Joined(SampleLines());
+  WriteFile(dir + "/doc.txt", text);
+  RunResult r = ::Run({"enscript", "-r", "-B", "-q", "-o", dir + "/doc.ps", dir + "/doc.txt"});
+  EXPECT_EQ(0, r.status) << r.err;
+  return text;
+}
+
+std::string Groff(const std::string& dir) {
+  // No fill, so the typeset lines are the source lines in both outputs;
+  // a landscape letter page.
+  WriteFile(dir + "/doc.tr", ".pl 8.5i\n.ll 10i\n.po 0.5i\n.nf\n" + Joined(SampleLines()));
+  RunResult ps = ::Run({"groff", "-Tps", "-P-l", "-P-pletter", dir + "/doc.tr"});
+  EXPECT_EQ(0, ps.status) << ps.err;
+  WriteFile(dir + "/doc.ps", ps.out);
+  RunResult plain = ::Run({"groff", "-Tascii", "-P-c", dir + "/doc.tr"});
+  EXPECT_EQ(0, plain.status) << plain.err;
+  return plain.out;
+}
+
+class LandscapeDocument : public TempDir, public testing::WithParamInterface<Document> {};
+
+// Both tools set landscape pages with text running up the page, so
+// -landscape must give back their lines. Without the turn, or turned the
+// wrong way, words still come in painting order but the lines fall apart;
+// that is what the line floor catches.
+TEST_P(LandscapeDocument, LandscapeGivesBackTheLines) {
+  const std::string plain = GetParam().make(dir);
+  ASSERT_TRUE(Exists(dir + "/doc.ps"));
+  const auto words = Words(plain);
+  const auto lines = Lines(plain);
+  ASSERT_GT(lines.size(), 100u);
+
+  struct Mode {
+    const char* option;
+    bool turned;
+  };
+  for (Mode m : {Mode{"-landscape", true}, Mode{"-portrait", false},
+                 Mode{"-landscapeOther", false}}) {
+    RunResult r = ::Run({QUILLON, m.option, dir + "/doc.ps"});
+    EXPECT_EQ(0, r.status) << m.option << "\n" << r.err;
+    double wordRecall = Recall(words, Words(r.out));
+    double lineRecall = Recall(lines, Lines(r.out));
+    std::printf("%s %s: word recall %.3f, line recall %.3f, %zu pages\n", GetParam().name,
+                m.option, wordRecall, lineRecall,
+                static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '\f')));
+    if (m.turned) {
+      EXPECT_GE(wordRecall, 0.98) << r.out;
+      EXPECT_GE(lineRecall, 0.95) << r.out;
+    } else {
+      EXPECT_LT(lineRecall, 0.5) << m.option;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, LandscapeDocument,
+                         testing::Values(Document{"enscript", Enscript}, Document{"groff", Groff}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
