@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.20)
 # Turns a PostScript file into a bundle: a null-terminated array of lines,
 # each with its own newline. Every byte is written as a \x escape, so
 # backslashes, quotes and percent signs pass through untouched.
