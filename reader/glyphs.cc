@@ -15,7 +15,6 @@ constexpr uint32_t kTTFirst = 540;        // "G00" to "Gff"
 constexpr uint32_t kTTUpperFirst = 796;   // "G00" to "GFF"
 constexpr uint32_t kOldDviFirst = 1052;   // "0" to "127"
 constexpr uint32_t kGlyphCount = 1180;
-constexpr uint32_t kUnknownGlyph = 9999;  // a name the prelude's table lacks
 
 // TrueType codes that the Windows character set fills with typography.
 constexpr uint32_t kTTSpecialFirst = 130;
@@ -287,7 +286,7 @@ void TranslateByte(const EncodingVector& E, unsigned char c, std::string& string
     AppendTrueType(g, stringText);
   } else if (g < kGlyphCount) {
     stringText.append(DvipsGlyphs[g - kOldDviFirst]);
-  } else if (g == kUnknownGlyph) {
+  } else if (g == static_cast<uint32_t>(kUnknownGlyph)) {
     stringText.push_back('#');
   } else {
     crash("unknown glyph index");

@@ -22,8 +22,9 @@ template <typename Record>
 using Table = std::vector<std::unique_ptr<Record>>;
 
 constexpr size_t kInitialCapacity = 100;
-// No stream numbers its fonts this far; past it a table would not fit in memory.
-constexpr int32_t kLargestNumber = 1 << 24;
+// No stream numbers its fonts this far (numbers start again at every
+// restore); past it a table would take more memory than it is worth.
+constexpr int32_t kLargestNumber = 1 << 22;
 // A string joins the pending word when the gap between them is shorter than
 // this fraction of their smaller advance per byte.
 constexpr double kJoinFraction = 0.3;
@@ -34,8 +35,6 @@ constexpr double kMinFontHeight = 1.1;
 // of the widest character.
 constexpr double kRebuiltBottom = -0.3;
 constexpr double kRebuiltTop = 0.9;
-// The glyph index of a name the prelude's table does not know.
-constexpr int32_t kUnknownGlyph = 9999;
 
 struct WordBox {
   int32_t minX, maxY, maxX, minY;

@@ -10,6 +10,9 @@
 // One glyph index for each character code of a font.
 using EncodingVector = std::array<int32_t, 256>;
 
+// The glyph index of a name that the prelude's glyph table lacks.
+constexpr int32_t kUnknownGlyph = 9999;
+
 struct Pair {
   double x, y;
 };

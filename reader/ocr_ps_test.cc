@@ -89,6 +89,7 @@ TEST(Reader, FatalMessages) {
       {"QM 99999999999999999999 ", "number too large"},
       {"QE 1 -2147483649 ", "number too large"},
       {"QE 2000000000 0 \n", "number too large"},
+      {"QF 4194305 ", "number too large"},  // a table that large is not worth its memory
   };
   for (const auto& c : cases) {
     Outcome o = Convert(c.stream);
