@@ -1,0 +1,611 @@
+// The character-reporting prelude, run by the real interpreter with the
+// converter's response file, checked on the raw report stream it writes:
+// its byte layout, its numbering, where strings are cut, and what the job
+// may still do once the prelude has run.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <map>
+
+#include "tests/run.h"
+
+namespace {
+
+struct Directive {
+  char letter = 0;            // M, E, F, S, P, Z or C
+  std::vector<long> numbers;  // every number in order; for QS with x' y'
+  std::string bytes;          // the string of a QS
+  int lines = 0;              // lines the directive takes
+};
+
+struct Stream {
+  std::vector<Directive> directives;
+  std::string other;                  // the job's own lines
+  std::vector<std::string> problems;  // breaches of the stream's layout
+};
+
+// One number: optional minus, digits without a leading zero, one space.
+bool ReadNumber(const std::string& s, size_t& pos, long& value) {
+  size_t start = pos;
+  if (pos < s.size() && s[pos] == '-') ++pos;
+  size_t digits = pos;
+  while (pos < s.size() && isdigit(static_cast<unsigned char>(s[pos]))) ++pos;
+  if (pos == digits || (s[digits] == '0' && pos - digits > 1) || pos >= s.size() ||
+      s[pos] != ' ')
+    return false;
+  value = std::stol(s.substr(start, pos - start));
+  ++pos;
+  return true;
+}
+
+// Numbers up to and including the line end.
+bool ReadLine(const std::string& s, size_t& pos, std::vector<long>& out) {
+  while (pos < s.size() && s[pos] != '\n') {
+    long v;
+    if (!ReadNumber(s, pos, v)) return false;
+    out.push_back(v);
+  }
+  if (pos >= s.size()) return false;
+  ++pos;
+  return true;
+}
+
+Stream Parse(const std::string& s) {
+  Stream r;
+  size_t pos = 0;
+  auto problem = [&](const std::string& what) {
+    r.problems.push_back(what + " at byte " + std::to_string(pos) + ": " +
+                         s.substr(pos, 40));
+  };
+  while (pos < s.size()) {
+    if (s[pos] != 'Q' || pos + 1 >= s.size() || !strchr("MEFSPZC", s[pos + 1])) {
+      size_t end = s.find('\n', pos);
+      end = end == std::string::npos ? s.size() : end + 1;
+      r.other += s.substr(pos, end - pos);
+      pos = end;
+      continue;
+    }
+    Directive d;
+    d.letter = s[pos + 1];
+    d.lines = 1;
+    pos += 2;
+    if (strchr("PZC", d.letter)) {
+      if (pos >= s.size() || s[pos] != '\n') problem("no line end after Q" + std::string(1, d.letter));
+      else ++pos;
+      r.directives.push_back(d);
+      continue;
+    }
+    if (pos >= s.size() || s[pos] != ' ') {
+      problem("no space after the directive letters");
+      break;
+    }
+    ++pos;
+    if (d.letter == 'S') {
+      long v;
+      for (int i = 0; i < 4; ++i) {
+        if (!ReadNumber(s, pos, v)) break;
+        d.numbers.push_back(v);
+      }
+      if (d.numbers.size() != 4 || v < 1 || pos + v >= s.size()) {
+        problem("bad QS head");
+        break;
+      }
+      d.bytes = s.substr(pos, v);
+      pos += v;
+      if (s[pos] != ' ') {
+        problem("no space after the QS bytes");
+        break;
+      }
+      ++pos;
+    }
+    if (!ReadLine(s, pos, d.numbers)) {
+      problem("bad directive line");
+      break;
+    }
+    if (d.letter == 'M' || d.letter == 'E') {
+      while (pos < s.size() && (isdigit(static_cast<unsigned char>(s[pos])) || s[pos] == '-')) {
+        if (!ReadLine(s, pos, d.numbers)) {
+          problem("bad body line");
+          break;
+        }
+        ++d.lines;
+      }
+    }
+    r.directives.push_back(d);
+  }
+  return r;
+}
+
+std::vector<Directive> Only(const Stream& s, char letter) {
+  std::vector<Directive> r;
+  for (auto& d : s.directives)
+    if (d.letter == letter) r.push_back(d);
+  return r;
+}
+
+std::vector<std::string> Pieces(const Stream& s) {
+  std::vector<std::string> r;
+  for (auto& d : Only(s, 'S')) r.push_back(d.bytes);
+  return r;
+}
+
+std::string Letters(const Stream& s) {
+  std::string r;
+  for (auto& d : s.directives) r += d.letter;
+  return r;
+}
+
+struct Job {
+  RunResult run;
+  Stream stream;
+};
+
+struct JobOptions {
+  std::vector<std::string> preludes;  // after the character-reporting one
+  std::vector<std::pair<std::string, std::string>> env;
+  bool fromStdin = false;
+};
+
+class Prelude : public testing::Test {
+ protected:
+  void SetUp() override { dir = MakeTempDir(); }
+  void TearDown() override { RemoveTree(dir); }
+
+  // Runs the document as the converter runs a job, with the response file
+  // of the source tree.
+  Job Gs(const std::string& doc, const JobOptions& o = {}) {
+    std::vector<std::string> argv = {"gs", "@quillon.gs", OCR_PRELUDE};
+    argv.insert(argv.end(), o.preludes.begin(), o.preludes.end());
+    RunOptions ro;
+    ro.env = o.env;
+    ro.env.push_back({"GS_LIB", GS_RESPONSE_DIR});
+    if (o.fromStdin) {
+      argv.push_back("-");
+      ro.input = doc;
+    } else {
+      WriteFile(dir + "/doc.ps", doc);
+      argv.push_back("--");
+      argv.push_back(dir + "/doc.ps");
+    }
+    Job j;
+    j.run = ::Run(argv, ro);
+    j.stream = Parse(j.run.out);
+    EXPECT_TRUE(j.stream.problems.empty()) << testing::PrintToString(j.stream.problems);
+    return j;
+  }
+
+  std::string dir;
+};
+
+const char* const kReencode = R"ps(
+/reencode {                     % name encoding font -> ; defines name
+  dup length dict begin
+  { 1 index /FID ne { def } { pop pop } ifelse } forall
+  /Encoding exch def
+  currentdict end definefont pop
+} def
+)ps";
+
+// A Type 3 font of 500-unit boxes: name encoding -> ; defines name.
+const char* const kBoxes = R"ps(
+/boxes {
+  10 dict begin
+  /Encoding exch def
+  /FontType 3 def
+  /FontMatrix [0.001 0 0 0.001 0 0] def
+  /FontBBox [0 0 500 700] def
+  /BuildChar { pop pop 500 0 0 0 500 700 setcachedevice } def
+  currentdict end definefont pop
+} def
+)ps";
+
+TEST_F(Prelude, DirectivesHaveTheirLayout) {
+  Job j = Gs(std::string(kReencode) + R"ps(
+/Latin ISOLatin1Encoding /Times-Roman findfont reencode
+/Latin findfont 12 scalefont setfont
+72 700 moveto (Caf\351 au lait) show
+/Helvetica findfont 10 scalefont setfont
+72 680 moveto (plain) show
+showpage
+)ps");
+  EXPECT_EQ("", j.run.err);
+  EXPECT_EQ("MEFSSSMEFSP", Letters(j.stream));
+  for (auto& d : j.stream.directives) {
+    switch (d.letter) {
+      case 'M':  // m, the box and 256 pairs: 33 lines
+        EXPECT_EQ(33, d.lines);
+        EXPECT_EQ(1u + 4 + 512, d.numbers.size());
+        break;
+      case 'E':  // e, n and 16 lines of 16
+        EXPECT_EQ(17, d.lines);
+        EXPECT_EQ(2u + 256, d.numbers.size());
+        EXPECT_EQ(256, d.numbers[1]);
+        break;
+      case 'F':
+        EXPECT_EQ(1, d.lines);
+        EXPECT_EQ(7u, d.numbers.size());
+        break;
+      case 'S':  // n x y l, the bytes, x' y'
+        EXPECT_EQ(1, d.lines);
+        EXPECT_EQ(6u, d.numbers.size());
+        break;
+    }
+  }
+  // Numbers are introduced before they are used.
+  auto fonts = Only(j.stream, 'F');
+  ASSERT_EQ(2u, fonts.size());
+  EXPECT_EQ((std::vector<long>{1, 1200, 0, 0, -1200, 1, 1}), fonts[0].numbers);
+  EXPECT_EQ((std::vector<long>{2, 1000, 0, 0, -1000, 2, 2}), fonts[1].numbers);
+  auto strings = Only(j.stream, 'S');
+  EXPECT_EQ("Caf\351", strings[0].bytes);
+  EXPECT_EQ(4, strings[0].numbers[3]);
+  EXPECT_EQ(7200, strings[0].numbers[1]);
+  EXPECT_EQ(2, strings[3].numbers[0]);
+}
+
+TEST_F(Prelude, PositionsRoundHalfUp) {
+  struct Case {
+    const char* x;
+    long written;
+  } cases[] = {{"-0.125", -12}, {"0.125", 13}, {"-0.375", -37}, {"0.375", 38}, {"-2", -200}};
+  std::string doc = "/Courier findfont 10 scalefont setfont\n";
+  for (auto& c : cases) doc += std::string(c.x) + " 100 moveto (a) show\n";
+  Job j = Gs(doc);
+  auto strings = Only(j.stream, 'S');
+  ASSERT_EQ(std::size(cases), strings.size());
+  for (size_t i = 0; i < strings.size(); ++i) {
+    EXPECT_EQ(cases[i].written, strings[i].numbers[1]) << cases[i].x;
+    EXPECT_EQ(cases[i].written + 600, strings[i].numbers[4]) << cases[i].x;
+  }
+}
+
+TEST_F(Prelude, StringBytesAreRaw) {
+  Job j = Gs(R"ps(/Courier findfont 10 scalefont setfont
+100 100 moveto (Q\nQS 1 2 \000\377) show)ps");
+  EXPECT_EQ((std::vector<std::string>{"Q\nQS", "1", std::string("2"),
+                                      std::string("\0\377", 2)}),
+            Pieces(j.stream));
+}
+
+// The glyph index of each encoding entry: the first index of its name in
+// the glyph table.
+TEST_F(Prelude, EncodingsAreWrittenAsGlyphIndexes) {
+  struct Case {
+    const char* name;  // PostScript for the name
+    long index;
+  } cases[] = {
+      {"/a", 97},           {"/space", 32},      {"/quoteright", 39},   {"/minus", 45},
+      {"/hyphen", 173},     {"/dieresis", 152},  {"/macron", 149},      {"/acute", 146},
+      {"/cedilla", 155},    {"/ydieresis", 255}, {"/quotedblright", 256}, {"/fi", 266},
+      {"/fl", 277},         {"/OE", 283},        {"/.notdef", 0},       {"(\\001) cvn", 285},
+      {"/0", 332},          {"/5", 337},         {"(\\310) cvn", 484},  {"/G41", 605},
+      {"/Gff", 795},        {"/GFF", 1051},      {"/G0A", 806},         {"/G20", 572},
+      {"/10", 1062},        {"/127", 1179},      {"/nosuchglyph", 9999}, {"/Gfff", 9999},
+  };
+  std::string doc = std::string(kBoxes) + "/Names [";
+  for (auto& c : cases) doc += std::string(" ") + c.name;
+  doc += " ] boxes /Names findfont 10 scalefont setfont 100 100 moveto <00> show\n";
+  Job j = Gs(doc);
+  auto encodings = Only(j.stream, 'E');
+  ASSERT_EQ(1u, encodings.size());
+  std::vector<long> expected = {1, static_cast<long>(std::size(cases))};
+  for (auto& c : cases) expected.push_back(c.index);
+  EXPECT_EQ(expected, encodings[0].numbers);
+  EXPECT_EQ(3, encodings[0].lines);
+}
+
+// ISOLatin1Encoding from the interpreter against the prelude's own table.
+TEST_F(Prelude, Latin1EncodingMapsOntoItsOwnPositions) {
+  Job j = Gs(std::string(kReencode) + R"ps(
+/Latin ISOLatin1Encoding /Helvetica findfont reencode
+/Latin findfont 10 scalefont setfont 100 100 moveto (a) show
+)ps");
+  auto encodings = Only(j.stream, 'E');
+  ASSERT_EQ(1u, encodings.size());
+  std::map<long, long> moved = {{160, 32}, {168, 152}, {175, 149}, {180, 146}, {184, 155}};
+  for (long c = 0; c < 256; ++c) {
+    bool notdef = c < 32 || (c >= 127 && c <= 143) || c == 153 || c == 156;
+    long want = notdef ? 0 : moved.count(c) ? moved[c] : c;
+    EXPECT_EQ(want, encodings[0].numbers[2 + c]) << "code " << c;
+  }
+}
+
+TEST_F(Prelude, ShortEncodingsMeasurePastTheirEndAsZero) {
+  Job j = Gs(std::string(kReencode) + kBoxes + R"ps(
+/Short [/a /b /space] /Helvetica findfont reencode
+/Short findfont 10 scalefont setfont 100 100 moveto <00010200> show
+/Empty [] boxes /Empty findfont 10 scalefont setfont 100 120 moveto (ab) show
+)ps");
+  EXPECT_EQ("", j.run.err);
+  auto metrics = Only(j.stream, 'M');
+  auto encodings = Only(j.stream, 'E');
+  ASSERT_EQ(2u, metrics.size());
+  ASSERT_EQ(2u, encodings.size());
+  EXPECT_EQ((std::vector<long>{1, 3, 97, 98, 32}), encodings[0].numbers);
+  EXPECT_EQ(2, encodings[0].lines);
+  EXPECT_EQ((std::vector<long>{2, 0}), encodings[1].numbers);
+  EXPECT_EQ(1, encodings[1].lines);
+  const auto& w = metrics[0].numbers;  // m, box, then pairs from index 5
+  EXPECT_GT(w[5], 0);
+  EXPECT_GT(w[7], 0);
+  for (size_t i = 5 + 3 * 2; i < w.size(); ++i) EXPECT_EQ(0, w[i]) << "number " << i;
+  EXPECT_EQ((std::vector<std::string>{std::string("\0\1", 2), std::string(1, '\0'), "ab"}),
+            Pieces(j.stream));
+}
+
+TEST_F(Prelude, StringsAreCutAtTheirFontsSpaceCharacter) {
+  Job j = Gs(std::string(kReencode) + kBoxes + R"ps(
+/At StandardEncoding 256 array copy dup 32 /at put dup 64 /space put
+  /Helvetica findfont reencode
+/Latin ISOLatin1Encoding /Helvetica findfont reencode
+/None StandardEncoding 256 array copy dup 32 /underscore put
+  /Helvetica findfont reencode
+/TT [ /G41 /G20 /G42 /space ] boxes
+/Helvetica findfont 10 scalefont setfont
+100 100 moveto () show (   ) show ( lead) show (trail ) show (dou  ble) show
+(x y@z) show
+/At findfont 10 scalefont setfont (x y@z) show
+/Helvetica findfont 10 scalefont setfont (x y@z) show
+/Latin findfont 10 scalefont setfont (a\240b c) show
+/None findfont 10 scalefont setfont (whole string) show
+/TT findfont 10 scalefont setfont <00010203 00> show
+)ps");
+  EXPECT_EQ((std::vector<std::string>{"lead", "trail", "dou", "ble", "x", "y@z", "x y", "z",
+                                      "x", "y@z", "a\240b", "c", "whole string",
+                                      std::string("\0", 1), std::string("\2\3\0", 3)}),
+            Pieces(j.stream));
+}
+
+TEST_F(Prelude, PieceEndsIncludeExtraSpacing) {
+  // Courier at 10 is 6 units a character; each piece starts at 100.
+  struct Case {
+    const char* paint;
+    std::vector<long> xs;  // x and x' of each piece, in hundredths
+  } cases[] = {
+      {"(ab cd) show", {10000, 11200, 11800, 13000}},
+      {"10 0 (ab cd) ashow", {10000, 13200, 14800, 18000}},
+      {"5 0 32 (ab cd) widthshow", {10000, 11200, 12300, 13500}},
+      {"5 0 32 1 0 (ab cd) awidthshow", {10000, 11400, 12600, 14000}},
+      {"3 0 98 (ab cd) widthshow", {10000, 11500, 12100, 13300}},
+  };
+  for (auto& c : cases) {
+    Job j = Gs(std::string("/Courier findfont 10 scalefont setfont 100 100 moveto ") +
+               c.paint + " count (stack ) print =\n");
+    std::vector<long> xs;
+    for (auto& d : Only(j.stream, 'S')) {
+      xs.push_back(d.numbers[1]);
+      xs.push_back(d.numbers[4]);
+    }
+    EXPECT_EQ(c.xs, xs) << c.paint;
+    EXPECT_EQ((std::vector<std::string>{"ab", "cd"}), Pieces(j.stream)) << c.paint;
+    EXPECT_EQ("stack 0\n", j.stream.other) << c.paint;
+  }
+}
+
+TEST_F(Prelude, KshowReportsEachCharacterAndCallsTheJob) {
+  Job j = Gs(R"ps(/Courier findfont 10 scalefont setfont 100 100 moveto
+{ exch (pair ) print =only ( ) print = } (ab c) kshow
+{ pop pop (-) show } (xy) kshow
+count (stack ) print =
+)ps");
+  EXPECT_EQ((std::vector<std::string>{"a", "b", "c", "x", "-", "y"}), Pieces(j.stream));
+  EXPECT_EQ("pair 97 98\npair 98 32\npair 32 99\nstack 0\n", j.stream.other);
+  auto s = Only(j.stream, 'S');
+  EXPECT_EQ(11800, s[2].numbers[1]);  // c after the painted space
+}
+
+TEST_F(Prelude, OnlyThePaintingOperatorsReport) {
+  Job j = Gs(R"ps(
+/Nested 10 dict dup begin
+  /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 500 700] def
+  /Encoding StandardEncoding def
+  /BuildChar { pop pop 500 0 setcharwidth
+    /Courier findfont 100 scalefont setfont 0 0 moveto (inner) show } def
+end definefont pop
+/Courier findfont 10 scalefont setfont 100 100 moveto
+(measured) stringwidth pop pop (outlined) false charpath
+(shown) show
+/Nested findfont 10 scalefont setfont (N) show (M) stringwidth pop pop
+)ps");
+  EXPECT_EQ("", j.run.err);
+  EXPECT_EQ((std::vector<std::string>{"shown", "N"}), Pieces(j.stream));
+}
+
+TEST_F(Prelude, RestoreHandsNumbersOutAgain) {
+  Job j = Gs(std::string(kReencode) + R"ps(
+/Latin ISOLatin1Encoding /Times-Roman findfont reencode
+/Courier findfont 10 scalefont setfont 100 100 moveto (before) show
+save
+/Latin findfont 10 scalefont setfont (inside) show
+restore
+/Helvetica findfont 10 scalefont setfont (after) show
+)ps");
+  auto fonts = Only(j.stream, 'F');
+  ASSERT_EQ(3u, fonts.size());
+  // font, encoding and metrics numbers of each QF
+  auto ids = [](const Directive& d) {
+    return std::vector<long>{d.numbers[0], d.numbers[5], d.numbers[6]};
+  };
+  EXPECT_EQ((std::vector<long>{1, 1, 1}), ids(fonts[0]));
+  EXPECT_EQ((std::vector<long>{2, 2, 2}), ids(fonts[1]));
+  // Courier's standard encoding was reported before the save and stays.
+  EXPECT_EQ((std::vector<long>{2, 1, 2}), ids(fonts[2]));
+  EXPECT_EQ("MEFSMEFSMFS", Letters(j.stream));
+}
+
+TEST_F(Prelude, NewTransformationIntroducesTheFontAgain) {
+  struct Case {
+    const char* font;
+    std::vector<long> metrics;  // m of each QF
+  } cases[] = {
+      {"/Times-Roman findfont", {1, 2, 3, 4}},
+      {"/Times-Roman findfont dup length dict copy dup /UniqueID 4123456 put "
+       "/WithID exch definefont",
+       {1, 1, 1, 1}},
+  };
+  for (auto& c : cases) {
+    Job j = Gs(std::string(c.font) + R"ps( 10 scalefont setfont
+/twice { gsave 100 100 translate 2 2 scale 0 0 moveto show grestore } def
+(a) twice 100 200 moveto (b) show (c) twice 100 300 moveto (d) show (e) show
+)ps");
+    auto fonts = Only(j.stream, 'F');
+    ASSERT_EQ(4u, fonts.size()) << c.font;
+    std::vector<long> numbers, encodings, metrics;
+    for (auto& f : fonts) {
+      numbers.push_back(f.numbers[0]);
+      encodings.push_back(f.numbers[5]);
+      metrics.push_back(f.numbers[6]);
+    }
+    EXPECT_EQ((std::vector<long>{1, 2, 3, 4}), numbers) << c.font;
+    EXPECT_EQ((std::vector<long>{1, 1, 1, 1}), encodings) << c.font;
+    EXPECT_EQ(c.metrics, metrics) << c.font;
+    EXPECT_EQ(2000, fonts[0].numbers[1]) << c.font;
+    EXPECT_EQ(1000, fonts[1].numbers[1]) << c.font;
+    EXPECT_EQ(1u, Only(j.stream, 'E').size()) << c.font;
+    auto s = Only(j.stream, 'S');
+    ASSERT_EQ(5u, s.size());
+    EXPECT_EQ(4, s[4].numbers[0]) << c.font;  // e reuses d's number
+  }
+}
+
+TEST_F(Prelude, FailingType3GlyphsMeasureAsZero) {
+  Job j = Gs(R"ps(
+/Fails 10 dict dup begin
+  /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 600 700] def
+  /Encoding StandardEncoding def
+  /BuildChar {
+    exch begin Encoding exch get 1 2 3
+    3 index /x eq { 10 dict begin nosuchglyph } if
+    pop pop pop pop 600 0 0 0 600 700 setcachedevice end
+  } def
+end definefont pop
+/Fails findfont 10 scalefont setfont 100 100 moveto (abc) show
+count (stack ) print = countdictstack (dicts ) print =
+)ps");
+  EXPECT_EQ("", j.run.err);
+  auto metrics = Only(j.stream, 'M');
+  ASSERT_EQ(1u, metrics.size());
+  const auto& n = metrics[0].numbers;
+  EXPECT_EQ((std::vector<long>{0, 0, 60000, 70000}), std::vector<long>(n.begin() + 1, n.begin() + 5));
+  for (int c = 0; c < 256; ++c) {
+    long wx = n[5 + 2 * c], wy = n[6 + 2 * c];
+    EXPECT_EQ(c == 'x' ? 0 : 60000, wx) << "code " << c;
+    EXPECT_EQ(0, wy) << "code " << c;
+  }
+  EXPECT_EQ((std::vector<std::string>{"abc"}), Pieces(j.stream));
+  EXPECT_EQ("stack 0\ndicts 3\n", j.stream.other);
+}
+
+// What the interpreter alone would paint, or refuse with its own error,
+// never leaves a partial directive or reporting switched off.
+TEST_F(Prelude, FailuresLeaveTheStreamWhole) {
+  Job j = Gs(R"ps(
+/Fails 10 dict dup begin
+  /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 600 700] def
+  /Encoding StandardEncoding def
+  /BuildChar { exch begin Encoding exch get /x eq { 5 dict begin nosuchglyph } if
+    600 0 0 0 600 700 setcachedevice end } def
+end definefont pop
+/Composite << /FontType 0 /FMapType 2 /FontMatrix [1 0 0 1 0 0] /Encoding [0]
+  /FDepVector [/Courier findfont] >> definefont pop
+/report { $error /errorname get =only ( ) print $error /command get == clear } def
+/Courier findfont 10 scalefont setfont
+newpath { (nopoint) show } stopped { report } if
+100 100 moveto { 42 show } stopped { report } if
+{ show } stopped { report } if
+{ (ab) ashow } stopped { report } if
+/Fails findfont 10 scalefont setfont { (ax) show } stopped { report } if
+countdictstack (dicts ) print =
+/Composite findfont 10 scalefont setfont <0041> show
+/Courier findfont 10 scalefont setfont (reported) show
+/Courier findfont 0 scalefont setfont { (singular) show } stopped { report } if
+count (stack ) print =
+)ps");
+  EXPECT_EQ("", j.run.err);
+  EXPECT_EQ(
+      "nocurrentpoint --show--\n"
+      "typecheck --show--\n"
+      "stackunderflow --show--\n"
+      "stackunderflow --ashow--\n"
+      "undefined --show--\n"
+      "dicts 3\n"
+      "undefinedresult --show--\n"
+      "stack 0\n",
+      j.stream.other);
+  // A piece whose painting fails was reported before it was painted; its
+  // directive is closed all the same.
+  EXPECT_EQ((std::vector<std::string>{"ab", "ax", "reported"}), Pieces(j.stream));
+}
+
+TEST_F(Prelude, PageOperatorsWriteTheirDirectives) {
+  Job j = Gs("showpage erasepage (between) = copypage showpage\n");
+  EXPECT_EQ("PZCP", Letters(j.stream));
+  EXPECT_EQ("QP\nQZ\nbetween\nQC\nQP\n", j.run.out);
+}
+
+// The interpreter's error report is for the user: it goes to standard
+// error, and the job's own output stays on standard output.
+TEST_F(Prelude, ErrorReportsGoToStandardError) {
+  Job j = Gs("(own output) = 1 (two) /three nosuchoperator\n");
+  EXPECT_EQ("own output\n", j.run.out);
+  EXPECT_NE(0, j.run.status);
+  for (const char* part : {"Error: /undefined in nosuchoperator\n", "Operand stack:\n",
+                           "   1   (two)   three\n", "Execution stack:\n",
+                           "Dictionary stack:\n", "Current file position is"})
+    EXPECT_NE(std::string::npos, j.run.err.find(part)) << part << "\n" << j.run.err;
+}
+
+TEST_F(Prelude, JobCannotTouchFilesOutsideTheTemporaryArea) {
+  const std::string tmp = dir + "/tmp", victim = dir + "/victim";
+  mkdir(tmp.c_str(), 0700);
+  mkdir(victim.c_str(), 0700);
+  WriteFile(victim + "/secret", "secret\n");
+  std::string doc = R"ps(
+/try { exch stopped { (refused) } { (allowed) } ifelse = clear } def
+/Courier findfont 10 scalefont setfont 100 100 moveto
+{ (V/new) (w) file closefile } (write) try
+{ (V/secret) deletefile } (delete) try
+{ (V/secret) (V/moved) renamefile } (rename) try
+{ (%pipe%touch V/piped) (w) file closefile } (pipe) try
+{ (V/secret) (r) file 10 string readstring } (read) try
+{ (T/scratch) (w) file dup (x) writestring closefile } (write scratch) try
+{ (T/scratch) (T/renamed) renamefile } (rename scratch) try
+{ (T/renamed) (r) file 10 string readstring } (read scratch) try
+{ (T/renamed) deletefile } (delete scratch) try
+{ systemdict /quillon 1 put } (systemdict) try
+{ .bindnow } (bindnow) try
+(text) show
+)ps";
+  for (size_t p; (p = doc.find("V/")) != std::string::npos;) doc.replace(p, 1, victim);
+  for (size_t p; (p = doc.find("T/")) != std::string::npos;) doc.replace(p, 1, tmp);
+  JobOptions o;
+  o.env = {{"TMPDIR", tmp}};
+  Job j = Gs(doc, o);
+  EXPECT_EQ(
+      "refused\nrefused\nrefused\nrefused\nrefused\n"
+      "allowed\nallowed\nallowed\nallowed\n"
+      "refused\nrefused\n",
+      j.stream.other);
+  EXPECT_EQ((std::vector<std::string>{"secret"}), ListDir(victim));
+  EXPECT_EQ("secret\n", ReadFile(victim + "/secret"));
+  EXPECT_EQ((std::vector<std::string>{"text"}), Pieces(j.stream));
+}
+
+// The lock comes at the end of this prelude: a rotation prelude after it,
+// and the job from a file or from standard input, still run.
+TEST_F(Prelude, LaterPreludeAndJobStillRun) {
+  WriteFile(dir + "/second.ps", "(second prelude) =\n");
+  const std::string doc = "/Courier findfont 10 scalefont setfont 100 100 moveto (job) show\n";
+  for (bool fromStdin : {false, true}) {
+    JobOptions o;
+    o.preludes = {dir + "/second.ps"};
+    o.fromStdin = fromStdin;
+    Job j = Gs(doc, o);
+    EXPECT_EQ("", j.run.err);
+    EXPECT_EQ("second prelude\n", j.stream.other);
+    EXPECT_EQ((std::vector<std::string>{"job"}), Pieces(j.stream));
+  }
+}
+
+}  // namespace
