@@ -3,5 +3,6 @@
 -dBATCH
 -dNOSAFER
 -dDELAYBIND
+-sstdout=%stderr
 -sDEVICE=nullpage
 -r72

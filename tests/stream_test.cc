@@ -21,7 +21,7 @@ struct Directive {
 
 struct Stream {
   std::vector<Directive> directives;
-  std::string other;                  // the job's own lines
+  std::string other;                  // lines that are no directive
   std::vector<std::string> problems;  // breaches of the stream's layout
 };
 
@@ -172,6 +172,7 @@ class Prelude : public testing::Test {
     j.run = ::Run(argv, ro);
     j.stream = Parse(j.run.out);
     EXPECT_TRUE(j.stream.problems.empty()) << testing::PrintToString(j.stream.problems);
+    EXPECT_EQ("", j.stream.other) << "only the prelude writes on standard output";
     return j;
   }
 
@@ -379,7 +380,7 @@ TEST_F(Prelude, PieceEndsIncludeExtraSpacing) {
     }
     EXPECT_EQ(c.xs, xs) << c.paint;
     EXPECT_EQ((std::vector<std::string>{"ab", "cd"}), Pieces(j.stream)) << c.paint;
-    EXPECT_EQ("stack 0\n", j.stream.other) << c.paint;
+    EXPECT_EQ("stack 0\n", j.run.err) << c.paint;
   }
 }
 
@@ -390,7 +391,7 @@ TEST_F(Prelude, KshowReportsEachCharacterAndCallsTheJob) {
 count (stack ) print =
 )ps");
   EXPECT_EQ((std::vector<std::string>{"a", "b", "c", "x", "-", "y"}), Pieces(j.stream));
-  EXPECT_EQ("pair 97 98\npair 98 32\npair 32 99\nstack 0\n", j.stream.other);
+  EXPECT_EQ("pair 97 98\npair 98 32\npair 32 99\nstack 0\n", j.run.err);
   auto s = Only(j.stream, 'S');
   EXPECT_EQ(11800, s[2].numbers[1]);  // c after the painted space
 }
@@ -483,7 +484,6 @@ end definefont pop
 /Fails findfont 10 scalefont setfont 100 100 moveto (abc) show
 count (stack ) print = countdictstack (dicts ) print =
 )ps");
-  EXPECT_EQ("", j.run.err);
   auto metrics = Only(j.stream, 'M');
   ASSERT_EQ(1u, metrics.size());
   const auto& n = metrics[0].numbers;
@@ -494,7 +494,7 @@ count (stack ) print = countdictstack (dicts ) print =
     EXPECT_EQ(0, wy) << "code " << c;
   }
   EXPECT_EQ((std::vector<std::string>{"abc"}), Pieces(j.stream));
-  EXPECT_EQ("stack 0\ndicts 3\n", j.stream.other);
+  EXPECT_EQ("stack 0\ndicts 3\n", j.run.err);
 }
 
 // What the interpreter alone would paint, or refuse with its own error,
@@ -522,7 +522,6 @@ countdictstack (dicts ) print =
 /Courier findfont 0 scalefont setfont { (singular) show } stopped { report } if
 count (stack ) print =
 )ps");
-  EXPECT_EQ("", j.run.err);
   EXPECT_EQ(
       "nocurrentpoint --show--\n"
       "typecheck --show--\n"
@@ -532,7 +531,7 @@ count (stack ) print =
       "dicts 3\n"
       "undefinedresult --show--\n"
       "stack 0\n",
-      j.stream.other);
+      j.run.err);
   // A piece whose painting fails was reported before it was painted; its
   // directive is closed all the same.
   EXPECT_EQ((std::vector<std::string>{"ab", "ax", "reported"}), Pieces(j.stream));
@@ -541,14 +540,16 @@ count (stack ) print =
 TEST_F(Prelude, PageOperatorsWriteTheirDirectives) {
   Job j = Gs("showpage erasepage (between) = copypage showpage\n");
   EXPECT_EQ("PZCP", Letters(j.stream));
-  EXPECT_EQ("QP\nQZ\nbetween\nQC\nQP\n", j.run.out);
+  EXPECT_EQ("QP\nQZ\nQC\nQP\n", j.run.out);
+  EXPECT_EQ("between\n", j.run.err);
 }
 
-// The interpreter's error report is for the user: it goes to standard
-// error, and the job's own output stays on standard output.
+// The interpreter's error report and the job's own output are for the
+// user: both go to standard error, never into the stream.
 TEST_F(Prelude, ErrorReportsGoToStandardError) {
   Job j = Gs("(own output) = 1 (two) /three nosuchoperator\n");
-  EXPECT_EQ("own output\n", j.run.out);
+  EXPECT_EQ("", j.run.out);
+  EXPECT_EQ(0u, j.run.err.find("own output\n"));
   EXPECT_NE(0, j.run.status);
   for (const char* part : {"Error: /undefined in nosuchoperator\n", "Operand stack:\n",
                            "   1   (two)   three\n", "Execution stack:\n",
@@ -577,8 +578,10 @@ TEST_F(Prelude, JobCannotTouchFilesOutsideTheTemporaryArea) {
 { .bindnow } (bindnow) try
 (text) show
 )ps";
-  for (size_t p; (p = doc.find("V/")) != std::string::npos;) doc.replace(p, 1, victim);
-  for (size_t p; (p = doc.find("T/")) != std::string::npos;) doc.replace(p, 1, tmp);
+  // Replace past each insertion: the paths themselves may hold "V/" or "T/".
+  for (auto [mark, path] : {std::pair{"V/", victim}, std::pair{"T/", tmp}})
+    for (size_t p = 0; (p = doc.find(mark, p)) != std::string::npos; p += path.size())
+      doc.replace(p, 1, path);
   JobOptions o;
   o.env = {{"TMPDIR", tmp}};
   Job j = Gs(doc, o);
@@ -586,7 +589,7 @@ TEST_F(Prelude, JobCannotTouchFilesOutsideTheTemporaryArea) {
       "refused\nrefused\nrefused\nrefused\nrefused\n"
       "allowed\nallowed\nallowed\nallowed\n"
       "refused\nrefused\n",
-      j.stream.other);
+      j.run.err);
   EXPECT_EQ((std::vector<std::string>{"secret"}), ListDir(victim));
   EXPECT_EQ("secret\n", ReadFile(victim + "/secret"));
   EXPECT_EQ((std::vector<std::string>{"text"}), Pieces(j.stream));
@@ -602,8 +605,7 @@ TEST_F(Prelude, LaterPreludeAndJobStillRun) {
     o.preludes = {dir + "/second.ps"};
     o.fromStdin = fromStdin;
     Job j = Gs(doc, o);
-    EXPECT_EQ("", j.run.err);
-    EXPECT_EQ("second prelude\n", j.stream.other);
+    EXPECT_EQ("second prelude\n", j.run.err);
     EXPECT_EQ((std::vector<std::string>{"job"}), Pieces(j.stream));
   }
 }
