@@ -40,3 +40,9 @@ if command -v ps2ascii > /dev/null; then
   ps2ascii=$(best ps2ascii "$work/book.ps")
   printf 'ps2ascii              %6.3f s   quillon takes %.2f of its time\n' "$ps2ascii" "$(ratio "$ours" "$ps2ascii")"
 fi
+
+# The reader alone on the stream this document gives, in MB/s.
+src=$(dirname "$(realpath "$0")")/..
+GS_LIB=$(dirname "$quillon") gs @quillon.gs "$src/preludes/ocr.ps" -- "$work/book.ps" > "$work/book.qs"
+printf 'report stream: %d bytes\n' "$(stat -c %s "$work/book.qs")"
+READER_BENCH_STREAM="$work/book.qs" "$build/bench/reader_bench" --benchmark_filter=Recorded 2>/dev/null | tail -1

@@ -38,8 +38,7 @@ std::string BookStream(int pages) {
   return s;
 }
 
-void BM_Filter(benchmark::State& state) {
-  std::string stream = BookStream(static_cast<int>(state.range(0)));
+void Measure(benchmark::State& state, const std::string& stream) {
   std::FILE* in = std::tmpfile();
   std::fwrite(stream.data(), 1, stream.size(), in);
   std::fflush(in);
@@ -53,8 +52,32 @@ void BM_Filter(benchmark::State& state) {
   std::fclose(in);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * stream.size());
 }
+void BM_Filter(benchmark::State& state) {
+  Measure(state, BookStream(static_cast<int>(state.range(0))));
+}
 BENCHMARK(BM_Filter)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// A stream recorded from the interpreter, named by READER_BENCH_STREAM.
+void BM_RecordedStream(benchmark::State& state) {
+  std::FILE* f = std::fopen(std::getenv("READER_BENCH_STREAM"), "rb");
+  if (!f) {
+    state.SkipWithError("cannot open READER_BENCH_STREAM");
+    return;
+  }
+  std::string stream;
+  char buf[1 << 16];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) stream.append(buf, n);
+  std::fclose(f);
+  Measure(state, stream);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (std::getenv("READER_BENCH_STREAM"))
+    benchmark::RegisterBenchmark("BM_RecordedStream", BM_RecordedStream)
+        ->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}
