@@ -179,13 +179,6 @@ TEST_F(RefusedPage, ConverterFails) {
 
 // --- Whole documents from other tools -------------------------------------
 
-std::vector<std::string> Words(const std::string& text) {
-  std::vector<std::string> words;
-  std::istringstream in(text);
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
-
 // Non-empty lines with their blanks normalised; form feeds end pages only.
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -196,18 +189,6 @@ std::vector<std::string> Lines(const std::string& text) {
     if (!joined.empty()) lines.push_back(joined);
   }
   return lines;
-}
-
-// Share of the expected items found in the same order in the output.
-double Recall(const std::vector<std::string>& expected, const std::vector<std::string>& got) {
-  if (expected.empty()) return 0;
-  std::vector<size_t> row(got.size() + 1, 0), next(got.size() + 1, 0);
-  for (const auto& e : expected) {
-    for (size_t j = 0; j < got.size(); ++j)
-      next[j + 1] = e == got[j] ? row[j] + 1 : std::max(next[j], row[j + 1]);
-    std::swap(row, next);
-  }
-  return static_cast<double>(row[got.size()]) / expected.size();
 }
 
 // A few pages of plain lines. Pairs that typesetters set as ligatures are
@@ -280,7 +261,7 @@ struct Recalls {
 // Compares the converter's text with the tool's plain text, and says how
 // it went.
 Recalls Measure(const std::string& label, const std::string& plain, const std::string& out) {
-  Recalls r = {Recall(Words(plain), Words(out)), Recall(Lines(plain), Lines(out))};
+  Recalls r = {WordRecall(Words(plain), Words(out)), WordRecall(Lines(plain), Lines(out))};
   std::printf("%s: word recall %.3f, line recall %.3f, %zu pages\n", label.c_str(), r.words,
               r.lines, static_cast<size_t>(std::count(out.begin(), out.end(), '\f')));
   return r;

@@ -28,6 +28,6 @@ std::vector<std::string> ListDir(const std::string& dir);  // names, sorted
 
 // Words of a text, split at white space.
 std::vector<std::string> Words(const std::string& text);
-// The share of the expected words that the actual words hold in the same
-// order (longest common subsequence over the expected count).
+// The share of the expected words (or lines) that the actual ones hold in
+// the same order: longest common subsequence over the expected count.
 double WordRecall(const std::vector<std::string>& expected, const std::vector<std::string>& actual);
