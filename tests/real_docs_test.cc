@@ -46,6 +46,17 @@ TEST_F(RealDocuments, ManualPageThroughGroff) {
   ExpectWords("groff manual page", text, "man.ps");
 }
 
+// PDF turned back into PostScript by poppler, which paints all its text
+// with xyshow.
+TEST_F(RealDocuments, ManualPageThroughPdftops) {
+  std::string man = std::string(DATA_DIR) + "/../../man/quillon.1";
+  std::string text = Shell("groff -man -Tascii -P-cbu -rHY=0 '" + man + "'");
+  Shell("groff -man -Tps -rHY=0 '" + man + "' > man.ps && ps2pdf man.ps man.pdf && "
+        "pdftops man.pdf back.ps");
+  EXPECT_NE(std::string::npos, ReadFile(dir + "/back.ps").find("xyshow"));
+  ExpectWords("manual page through pdftops", text, "back.ps");
+}
+
 TEST_F(RealDocuments, TextThroughEnscript) {
   std::string text;
   for (int i = 1; i <= 400; ++i)

@@ -610,4 +610,253 @@ TEST_F(Prelude, LaterPreludeAndJobStillRun) {
   }
 }
 
+// xshow, yshow and xyshow: one QS for each character, from its origin to
+// its origin plus its own advance; the numbers only place the next one.
+TEST_F(Prelude, PlacedCharactersAreReportedOneByOne) {
+  // Courier at 10 is 6 units a character; 100 100 is 100 742 on the device.
+  const std::vector<long> sevenEight = {10000, 74200, 10600, 74200, 10700, 74200, 11300, 74200};
+  struct Case {
+    const char* paint;
+    std::vector<std::string> pieces;
+    std::vector<long> points;  // x y x' y' of each piece, in hundredths
+    const char* after;         // the current point after it
+  } cases[] = {
+      {"(ab cd) [7 8 9 10 11] xshow", {"a", "b", "c", "d"},
+       {10000, 74200, 10600, 74200, 10700, 74200, 11300, 74200,
+        12400, 74200, 13000, 74200, 13400, 74200, 14000, 74200}, "145.0 100.0"},
+      {"(ab) [7 1 8 2] xyshow", {"a", "b"},
+       {10000, 74200, 10600, 74200, 10700, 74100, 11300, 74100}, "115.0 103.0"},
+      {"(ab) [-3 -4] yshow", {"a", "b"},
+       {10000, 74200, 10600, 74200, 10000, 74500, 10600, 74500}, "100.0 93.0"},
+      {"(ab) [7 8 9 10] xshow", {"a", "b"}, sevenEight, "115.0 100.0"},
+      {"(ab) { 7 8 } cvlit xshow", {"a", "b"}, sevenEight, "115.0 100.0"},
+      // Encoded number strings: 16-bit, 32-bit with 8 fraction bits, reals,
+      // and both low byte first.
+      {"(ab) <95 20 0002 0007 0008> xshow", {"a", "b"}, sevenEight, "115.0 100.0"},
+      {"(ab) <95 08 0002 00000700 00000800> xshow", {"a", "b"}, sevenEight, "115.0 100.0"},
+      {"(ab) <95 30 0002 40e00000 41000000> xshow", {"a", "b"}, sevenEight, "115.0 100.0"},
+      {"(ab) <95 a0 0200 0700 0800> xshow", {"a", "b"}, sevenEight, "115.0 100.0"},
+      {"(ab) <95 b0 0200 0000e040 00000041> xshow", {"a", "b"}, sevenEight, "115.0 100.0"},
+      {"() [] xshow ( ) [5] xshow", {}, {}, "105.0 100.0"},
+  };
+  for (auto& c : cases) {
+    Job j = Gs(std::string("/Courier findfont 10 scalefont setfont 100 100 moveto ") + c.paint +
+               " currentpoint exch =only ( ) print = count (stack ) print =\n");
+    std::vector<long> points;
+    for (auto& d : Only(j.stream, 'S')) {
+      EXPECT_EQ(1, d.numbers[0]) << c.paint;
+      points.insert(points.end(), {d.numbers[1], d.numbers[2], d.numbers[4], d.numbers[5]});
+    }
+    EXPECT_EQ(c.pieces, Pieces(j.stream)) << c.paint;
+    EXPECT_EQ(c.points, points) << c.paint;
+    EXPECT_EQ(std::string(c.after) + "\nstack 0\n", j.run.err) << c.paint;
+  }
+}
+
+// A glyph named by glyphshow is byte 0 of a font of its own, a copy of the
+// current font whose encoding holds the glyph alone; the job never sees it.
+TEST_F(Prelude, GlyphshowReportsThroughAFontOfItsOwn) {
+  Job j = Gs(R"ps(/Courier findfont 10 scalefont setfont 100 100 moveto
+/directory FontDirectory length def
+/fi glyphshow /fi glyphshow /space glyphshow /nosuchname glyphshow (a) show
+save /fl glyphshow restore /fl glyphshow
+FontDirectory length directory eq =only ( ) print currentfont /Encoding get 102 get =
+count (stack ) print =
+)ps");
+  EXPECT_EQ("true f\nstack 0\n", j.run.err);
+  EXPECT_EQ("MEFSSMEFSMEFSMEFSMEFS", Letters(j.stream));
+  auto encodings = Only(j.stream, 'E');
+  ASSERT_EQ(5u, encodings.size());
+  EXPECT_EQ((std::vector<long>{1, 1, 266}), encodings[0].numbers);
+  // A name outside the glyph table goes on with .notdef up to code 97, so
+  // that the converter does not take the codes for Latin-1.
+  std::vector<long> unknown = {2, 98, 9999};
+  unknown.resize(2 + 98, 0);
+  EXPECT_EQ(unknown, encodings[1].numbers);
+  EXPECT_EQ((std::vector<long>{4, 1, 277}), encodings[3].numbers);
+  // The fl reported inside the save is reported again under the same numbers.
+  EXPECT_EQ(encodings[3].numbers, encodings[4].numbers);
+  auto fonts = Only(j.stream, 'F');
+  ASSERT_EQ(5u, fonts.size());
+  for (auto& f : fonts)
+    EXPECT_EQ((std::vector<long>{1000, 0, 0, -1000}),
+              std::vector<long>(f.numbers.begin() + 1, f.numbers.begin() + 5));
+  EXPECT_EQ(fonts[3].numbers, fonts[4].numbers);
+  const std::string glyph(1, '\0');
+  EXPECT_EQ((std::vector<std::string>{glyph, glyph, glyph, "a", glyph, glyph}), Pieces(j.stream));
+  std::vector<long> fontOfEach, xs;
+  for (auto& d : Only(j.stream, 'S')) {
+    fontOfEach.push_back(d.numbers[0]);
+    xs.insert(xs.end(), {d.numbers[1], d.numbers[4]});
+  }
+  EXPECT_EQ((std::vector<long>{1, 1, 2, 3, 4, 4}), fontOfEach);
+  EXPECT_EQ((std::vector<long>{10000, 10600, 10600, 11200, 11800, 12400, 12400, 13000,
+                               13000, 13600, 13000, 13600}),
+            xs);
+}
+
+// cshow paints nothing: what its procedure paints is reported, a charpath
+// there too; a procedure that only measures reports nothing.
+TEST_F(Prelude, CshowReportsWhatItsProcedurePaints) {
+  Job j = Gs(R"ps(/Courier findfont 10 scalefont setfont 100 100 moveto
+/char 1 string def
+/outline { pop pop char exch 0 exch put char false charpath } def
+/outline load (a b) cshow
+{ pop pop char exch 0 exch put char show } (cd) cshow
+[ { pop exch pop } (ef) cshow ] (ef) exch xshow
+{ pop pop pop /outline load (g) cshow } (hh) cshow
+(measured) false charpath
+{ { pop pop pop nosuch } (x) cshow } stopped pop clear
+(measured) false charpath
+{ pop pop pop (i) true charpath (j) stringwidth pop pop } (k) cshow
+count (stack ) print =
+)ps");
+  EXPECT_EQ("stack 0\n", j.run.err);
+  EXPECT_EQ((std::vector<std::string>{"a", "b", "c", "d", "e", "f", "g", "g", "i"}),
+            Pieces(j.stream));
+  auto s = Only(j.stream, 'S');
+  EXPECT_EQ(10000, s[0].numbers[1]);  // charpath moves on by the advance
+  EXPECT_EQ(10600, s[0].numbers[4]);
+  EXPECT_EQ(11200, s[1].numbers[1]);  // b after the space
+}
+
+// What the interpreter refuses, it refuses with the prelude too, with the
+// same error and the same operands; nothing is written for it.
+TEST_F(Prelude, Level2OperatorsFailAsTheInterpreterDoes) {
+  const std::string doc = R"ps(
+/Composite << /FontType 0 /FMapType 2 /FontMatrix [1 0 0 1 0 0] /Encoding [0]
+  /FDepVector [/Courier findfont] >> definefont pop
+/try {
+  exch (mark) exch stopped {
+    $error /errorname get =only ( ) print $error /command get =only
+  } { (ok) print } ifelse
+  ( ) print count =only ( ) print 0 index =only ( ) print = clear
+  100 100 moveto
+} def
+/Courier findfont 10 scalefont setfont
+newpath { (a) [1] xshow } (no point) try
+{ (abc) [1 2] xshow } (too few) try
+{ (abc) 5 xshow } (int numbers) try
+{ 5 [1] xshow } (int string) try
+{ xshow } (no operands) try
+{ [1] xshow } (one operand) try
+{ (abc) (hello) xshow } (text numbers) try
+{ (abc) [1 /x 3] xshow } (name among the numbers) try
+{ (abc) <95 20 0004 0001 0002 0003> xshow } (short number string) try
+{ (abc) <95 40 0001 0001> xshow } (bad representation) try
+{ (abc) [1 2 3 4 5] xyshow } (odd xyshow) try
+{ (abc) [1 2] yshow } (short yshow) try
+{ () 5 xshow } (empty string) try
+{ 5 glyphshow } (glyph int) try
+{ glyphshow } (glyph no operand) try
+newpath { /a glyphshow } (glyph no point) try
+{ (abc) cshow } (cshow one operand) try
+{ (abc) (abc) cshow } (cshow strings) try
+{ { pop pop pop 5 true charpath } (a) cshow } (charpath int) try
+{ { pop pop pop (a) 5 charpath } (a) cshow } (charpath int bool) try
+{ { pop pop pop (a) charpath } (a) cshow } (charpath one operand) try
+/Composite findfont 10 scalefont setfont
+{ <0041> [1 1] xshow } (composite) try
+{ /A glyphshow } (composite glyph) try
+{ { pop pop pop } <0041> cshow } (composite cshow) try
+/Courier findfont 10 scalefont setfont
+{ (after) [6 6 6 6 6] xshow } (after) try
+)ps";
+  Job j = Gs(doc);
+  RunResult alone = ::Run({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dNOSAFER", "-sDEVICE=nullpage",
+                           "-r72", dir + "/doc.ps"});
+  EXPECT_NE(std::string::npos, alone.out.find("rangecheck xshow 4"));
+  EXPECT_EQ(alone.out, j.run.err);
+  EXPECT_EQ((std::vector<std::string>{"a", "f", "t", "e", "r"}), Pieces(j.stream));
+}
+
+// A glyph procedure that fails is the job's error, as with show; the
+// directive is closed and reporting goes on.
+TEST_F(Prelude, Level2FailuresLeaveTheStreamWhole) {
+  Job j = Gs(R"ps(
+/Fails 10 dict dup begin
+  /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 600 700] def
+  /Encoding StandardEncoding def
+  /BuildChar { 1 index /Encoding get exch get 1 index /BuildGlyph get exec } def
+  /BuildGlyph { exch begin /x eq { 5 dict begin nosuchglyph } if
+    600 0 0 0 600 700 setcachedevice end } def
+end definefont pop
+/report { $error /errorname get =only ( ) print $error /command get == clear } def
+/Fails findfont 10 scalefont setfont 100 100 moveto
+{ (axb) [6 6 6] xshow } stopped { report } if
+{ /x glyphshow } stopped { report } if
+{ { pop pop pop (x) true charpath } (a) cshow } stopped { report } if
+countdictstack (dicts ) print =
+/Courier findfont 10 scalefont setfont (after) [6 6 6 6 6] xshow (more) show
+count (stack ) print =
+)ps");
+  EXPECT_EQ(
+      "undefined --xshow--\n"
+      "undefined --glyphshow--\n"
+      "undefined --charpath--\n"
+      "dicts 3\n"
+      "stack 0\n",
+      j.run.err);
+  EXPECT_EQ((std::vector<std::string>{"a", "x", std::string(1, '\0'), "x", "a", "f", "t", "e",
+                                      "r", "more"}),
+            Pieces(j.stream));
+}
+
+// The characters are painted by the interpreter's own operators at the
+// points it would choose itself: a page drawn with and without the prelude
+// is the same to the last bit, at a resolution where a shift of a
+// thousandth of a point shows.
+TEST_F(Prelude, Level2OperatorsPaintTheSameMarks) {
+  WriteFile(dir + "/marks.ps", std::string(kReencode) + R"ps(
+<< /PageSize [200 200] >> setpagedevice
+/Latin ISOLatin1Encoding /Times-Roman findfont reencode
+/Boxes 10 dict dup begin
+  /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 600 700] def
+  /Encoding StandardEncoding def
+  /BuildChar { 1 index /Encoding get exch get 1 index /BuildGlyph get exec } def
+  /BuildGlyph { exch pop /a eq { 600 } { 400 } ifelse 0 0 0 600 700 setcachedevice
+    0 0 moveto 300 0 lineto 150 500 lineto closepath fill } def
+end definefont pop
+/char 1 string def
+/Latin findfont 9.7 scalefont setfont
+10.3 180.1 moveto (Wave kerning AV) [5.1 4.9 4.3 3.7 2.2 5 4 3 5 2 4 4 5 1 6 7.3] xshow
+10.3 170.7 moveto (AVAW yx) [5.11 0.3 4.9 -0.2 6 0 5 0.1 2 2 4 0 4 0] xyshow
+10.3 160.2 moveto
+(numbers) <95 08 0007 00000601 00000702 00000803 00000904 00000a05 00000b06 00000c07> xshow
+10.3 150.9 moveto (reals) <95 b0 0500 0000c040 3333d340 0000e040 6666e640 0000f040> xshow
+190.1 190.3 moveto (col) [-9.1 -9.3 -9.7] yshow
+10.3 140.4 moveto
+/fi glyphshow /germandbls glyphshow /fl glyphshow /space glyphshow /Eacute glyphshow
+10.3 130.6 moveto { pop pop char exch 0 exch put char true charpath 0.3 0 rmoveto } (outlined) cshow
+gsave 0.4 setlinewidth stroke grestore newpath
+10.3 120.8 moveto { pop pop char exch 0 exch put char show 0.2 0.1 rmoveto } (shown) cshow
+/Boxes findfont 11.1 scalefont setfont
+10.3 110.3 moveto (abcab) [6.1 7.2 8.3 9.4 10.5] xshow /a glyphshow /b glyphshow
+gsave 100 60 translate 27 rotate 0.9 1.1 scale
+/Latin findfont 8.3 scalefont setfont
+0 0 moveto (turned) [4.1 4.3 3.9 4.4 4.2 4.5] xshow /fi glyphshow
+0 -10 moveto (up) [0 3.1 0 3.3] xyshow
+grestore
+showpage
+)ps");
+  // options, then the files to run -> the page
+  auto render = [&](std::vector<std::string> argv, const std::vector<std::string>& files,
+                    const std::string& out) {
+    argv.insert(argv.end(), {"-sDEVICE=pgmraw", "-r600", "-dTextAlphaBits=4",
+                             "-dGraphicsAlphaBits=4", "-sOutputFile=" + dir + "/" + out});
+    argv.insert(argv.end(), files.begin(), files.end());
+    RunOptions o;
+    o.env = {{"GS_LIB", GS_RESPONSE_DIR}};
+    RunResult r = ::Run(argv, o);
+    EXPECT_EQ(0, r.status) << r.err;
+    return ReadFile(dir + "/" + out);
+  };
+  std::string alone = render({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dNOSAFER"},
+                             {dir + "/marks.ps"}, "alone.pgm");
+  std::string with =
+      render({"gs", "@quillon.gs"}, {OCR_PRELUDE, "--", dir + "/marks.ps"}, "with.pgm");
+  ASSERT_GT(alone.size(), 1000000u);
+  EXPECT_TRUE(alone == with) << "the pages differ";
+}
+
 }  // namespace
