@@ -859,4 +859,22 @@ showpage
   EXPECT_TRUE(alone == with) << "the pages differ";
 }
 
+// Advances kept across a restore are those that measuring gives: a font
+// measured at one size and reported again at another gets the other
+// size's advances, which differ in the last digits.
+TEST_F(Prelude, KeptAdvancesMatchMeasuringAfresh) {
+  const std::string font = "/Times-Roman findfont ";
+  const std::string small = font + "7 scalefont setfont 72 700 moveto (a) show\n";
+  Job both = Gs("save " + font + "10 scalefont setfont 72 700 moveto (a) show restore\n" +
+                "save " + small + "restore\n" + "save " + small + "restore\n");
+  Job alone = Gs(small);
+  auto kept = Only(both.stream, 'M');
+  auto measured = Only(alone.stream, 'M');
+  ASSERT_EQ(3u, kept.size());
+  ASSERT_EQ(1u, measured.size());
+  EXPECT_NE(kept[0].numbers, kept[1].numbers) << "sizes 10 and 7 should differ";
+  EXPECT_EQ(measured[0].numbers, kept[1].numbers);
+  EXPECT_EQ(measured[0].numbers, kept[2].numbers);
+}
+
 }  // namespace
