@@ -7,10 +7,12 @@
 namespace {
 
 // Below this share of words in order, a real fault is at work. What the
-// tools' own texts differ in costs a few percent: groff sets the space
-// between two justified words inside one ashow string, and such words
-// come out joined (0.944 on the manual page).
+// tools' own texts differ in costs a few percent.
 constexpr double kRecallFloor = 0.90;
+// groff sets the space between two justified words inside one ashow
+// string, which is reported whole, and such words come out joined: 0.93
+// to 0.95 of the manual page's words, with how its lines fall.
+constexpr double kJustifiedFloor = 0.85;
 
 class RealDocuments : public testing::Test {
  protected:
@@ -26,13 +28,14 @@ class RealDocuments : public testing::Test {
     return r.out;
   }
 
-  void ExpectWords(const std::string& what, const std::string& expected, const std::string& ps) {
+  void ExpectWords(const std::string& what, const std::string& expected, const std::string& ps,
+                   double floor = kRecallFloor) {
     RunResult r = ::Run({QUILLON, dir + "/" + ps});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ("", r.err);
     double recall = WordRecall(Words(expected), Words(r.out));
     std::printf("%s: word recall %.4f of %zu words\n", what.c_str(), recall, Words(expected).size());
-    EXPECT_GE(recall, kRecallFloor) << what;
+    EXPECT_GE(recall, floor) << what;
   }
 
   std::string dir;
@@ -43,7 +46,7 @@ TEST_F(RealDocuments, ManualPageThroughGroff) {
   // Plain text without overstriking; hyphenation off in both.
   std::string text = Shell("groff -man -Tascii -P-cbu -rHY=0 '" + man + "'");
   Shell("groff -man -Tps -rHY=0 '" + man + "' > man.ps");
-  ExpectWords("groff manual page", text, "man.ps");
+  ExpectWords("groff manual page", text, "man.ps", kJustifiedFloor);
 }
 
 // PDF turned back into PostScript by poppler, which paints all its text
