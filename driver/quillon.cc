@@ -74,14 +74,19 @@ void cleanup() {
   block_signals(false);
 }
 
-// Ends the program for a failure of the system, after the job's clean-up.
-[[noreturn]] void fail() {
-  int err = errno;
+// Stops the job's interpreter at once, when its output is of no more use.
+void stop_interpreter() {
   if (child > 0) {
     kill(child, SIGKILL);
     wait_interpreter(child);
     child = 0;
   }
+}
+
+// Ends the program for a failure of the system, after the job's clean-up.
+[[noreturn]] void fail() {
+  int err = errno;
+  stop_interpreter();
   cleanup();
   errno = err;
   std::perror(cmd);
@@ -146,9 +151,7 @@ void do_it(const char* file) {
   FilterResult r = Filter(gs, stdout);
   std::fflush(stdout);
   if (r.end != StreamEnd::complete) {
-    kill(child, SIGKILL);
-    wait_interpreter(child);
-    child = 0;
+    stop_interpreter();
     cleanup();
     if (r.end == StreamEnd::truncated) std::exit(1);
     std::fputs(r.message, stderr);
