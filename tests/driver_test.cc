@@ -226,6 +226,35 @@ TEST_F(Driver, SignalsStopTheJobAndClean) {
   }
 }
 
+TEST_F(Driver, ClosedOutputStopsTheJobAndCleans) {
+  std::string stream = dir + "/pages.qs", pidFile = dir + "/gs.pid";
+  std::string pages;
+  for (int i = 0; i < 100000; ++i) pages += "QP\n";
+  WriteFile(stream, pages);
+  int out[2];
+  ASSERT_EQ(0, pipe(out));
+  close(out[0]);  // nobody reads the text
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    setenv("PATH", (std::string(FAKE_GS_DIR) + ":/usr/bin:/bin").c_str(), 1);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    setenv("FAKE_GS_STREAM", stream.c_str(), 1);
+    setenv("FAKE_GS_PID", pidFile.c_str(), 1);
+    signal(SIGPIPE, SIG_DFL);
+    execl(QUILLON, QUILLON, "a.ps", nullptr);
+    _exit(127);
+  }
+  close(out[1]);
+  int status;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(128 + SIGPIPE, WEXITSTATUS(status));
+  EXPECT_TRUE(ListDir(tmp).empty());
+  pid_t child = std::atoi(ReadFile(pidFile).c_str());
+  EXPECT_FALSE(child > 0 && Alive(child));
+}
+
 TEST(RealInterpreter, ConvertsStandardInput) {
   RunOptions o;
   o.input = "/Times-Roman findfont 12 scalefont setfont 72 720 moveto (Hello, world) show showpage\n";
