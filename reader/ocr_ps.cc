@@ -278,18 +278,19 @@ void ParseString() {
   wordEnd = end;
 }
 
-void EndPage() {
+// Writes the pending word and ends the page's last line. At the end of the
+// stream this is all: text painted after the last page break still belongs
+// to the document, but no page ended.
+void EndText() {
   if (!wordText.empty()) Output();
   if (pageHasWords) putc_unlocked('\n', out);
+}
+
+void EndPage() {
+  EndText();
   fputs("\f\n", out);
   pageHasWords = 0;
   lastBox = {};
-}
-
-// Text painted after the last page break still belongs to the document.
-void EndStream() {
-  if (!wordText.empty()) Output();
-  if (pageHasWords) putc_unlocked('\n', out);
 }
 
 void Init(int in, std::FILE* text) {
@@ -338,7 +339,7 @@ FilterResult Filter(int in, std::FILE* text) {
   } catch (const Malformed& m) {
     return {StreamEnd::malformed, m.message};
   }
-  EndStream();
+  EndText();
   return {StreamEnd::complete, ""};
 }
 
