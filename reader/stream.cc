@@ -1,3 +1,5 @@
+// Reading the report stream: the directive loop, numbers, and the tables
+// of metrics, encodings and fonts.
 #include "reader/ocr_ps.h"
 
 #include <unistd.h>
@@ -10,12 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "reader/glyphs.h"
+#include "reader/reader.h"
 
 namespace {
-
-// End of file inside a directive.
-struct Truncated {};
 
 // A table of records by number; a null slot is empty.
 template <typename Record>
@@ -25,9 +24,6 @@ constexpr size_t kInitialCapacity = 100;
 // No stream numbers its fonts this far (numbers start again at every
 // restore); past it a table would take more memory than it is worth.
 constexpr int32_t kLargestNumber = 1 << 22;
-// A string joins the pending word when the gap between them is shorter than
-// this fraction of their smaller advance per byte.
-constexpr double kJoinFraction = 0.3;
 // A font box mapped to the page that is less high than this many device
 // units is rebuilt from the font's widest character.
 constexpr double kMinFontHeight = 1.1;
@@ -36,25 +32,11 @@ constexpr double kMinFontHeight = 1.1;
 constexpr double kRebuiltBottom = -0.3;
 constexpr double kRebuiltTop = 0.9;
 
-struct WordBox {
-  int32_t minX, maxY, maxX, minY;
-};
-
-int t;           // the report stream's descriptor
-std::FILE* out;  // the page text
+int t;  // the report stream's descriptor
 
 Table<MetricsRecord> metricsTable;
 Table<EncodingVector> encodingTable;
 Table<FontRecord> fontTable;
-
-// Word assembly: the pending word and the page written so far.
-double boxScale;
-std::string wordText;  // empty: no pending word
-int32_t wordFont;
-Pair wordStart, wordEnd;
-int pageHasWords;
-WordBox lastBox;
-std::string stringText;  // one string directive's translated text
 
 // Our own buffer over the descriptor: stdio's per-character calls and
 // ungetc cost more than all the rest of the reading.
@@ -72,45 +54,9 @@ int Refill() {
   return static_cast<unsigned char>(buffer[0]);
 }
 
-int Next() {
-  if (pos < len) [[likely]]
-    return static_cast<unsigned char>(buffer[pos++]);
-  return Refill();
-}
-
 // Gives back the character just read; it is still in the buffer.
 void Unread(int c) {
   if (c != EOF) --pos;
-}
-
-// A character that a directive cannot do without.
-int NextInDirective() {
-  int c = Next();
-  if (c == EOF) throw Truncated{};
-  return c;
-}
-
-int32_t ReadInt() {
-  int c;
-  do c = NextInDirective();
-  while (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f');
-  bool negative = c == '-';
-  if (negative || c == '+') c = NextInDirective();
-  if (c < '0' || c > '9') crash("number expected");
-  int64_t value = 0;
-  for (; c >= '0' && c <= '9'; c = Next()) {
-    value = value * 10 + (c - '0');
-    if (value > int64_t{std::numeric_limits<int32_t>::max()} + negative) crash("number too large");
-  }
-  Unread(c);
-  return static_cast<int32_t>(negative ? -value : value);
-}
-
-Pair ParsePair() {
-  Pair p;
-  p.x = ReadInt() / 100.0;
-  p.y = ReadInt() / 100.0;
-  return p;
 }
 
 // Slot n of the table, made to exist; the capacity doubles past n.
@@ -198,109 +144,10 @@ void ParseFont() {
   }
 }
 
-int32_t FloorToInt(double v) {
-  constexpr double lo = std::numeric_limits<int32_t>::min();
-  constexpr double hi = std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(std::clamp(std::floor(v), lo, hi));
-}
-
-// Writes the pending word with the separator that its box asks for.
-void Output() {
-  const FontRecord& f = *fontTable[wordFont];
-  const Pair corners[] = {
-      {wordStart.x + f.descent.x, wordStart.y + f.descent.y},
-      {wordEnd.x + f.descent.x, wordEnd.y + f.descent.y},
-      {wordStart.x + f.ascent.x, wordStart.y + f.ascent.y},
-      {wordEnd.x + f.ascent.x, wordEnd.y + f.ascent.y},
-  };
-  auto [minX, maxX] = std::minmax({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
-  auto [minY, maxY] = std::minmax({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
-  WordBox b = {FloorToInt(boxScale * minX), FloorToInt(boxScale * maxY),
-               FloorToInt(boxScale * maxX), FloorToInt(boxScale * minY)};
-  if (pageHasWords) {
-    int64_t mid = (int64_t{b.minY} + b.maxY) / 2;
-    // A flat previous word gives no line to compare with: stay on it.
-    bool lastIsFlat = lastBox.minX < lastBox.maxX && lastBox.maxY <= lastBox.minY;
-    bool sameLine = b.minX < b.maxX && b.minY < b.maxY && b.minX >= lastBox.minX &&
-                    lastBox.minY <= mid && mid <= lastBox.maxY;
-    putc_unlocked(lastIsFlat || sameLine ? ' ' : '\n', out);
-  }
-  fwrite_unlocked(wordText.data(), 1, wordText.size(), out);
-  wordText.clear();
-  pageHasWords = 1;
-  lastBox = b;
-}
-
-// Whether a string from start to end with text of length len continues the
-// pending word.
-bool Joins(Pair start, Pair end, size_t len) {
-  double wx = (wordEnd.x - wordStart.x) / wordText.size();
-  double wy = (wordEnd.y - wordStart.y) / wordText.size();
-  double sx = (end.x - start.x) / len;
-  double sy = (end.y - start.y) / len;
-  double ax = kJoinFraction * std::min(wx, sx);
-  double ay = kJoinFraction * std::min(wy, sy);
-  double gx = start.x - wordEnd.x;
-  double gy = start.y - wordEnd.y;
-  if (ax * ax + ay * ay > gx * gx + gy * gy) return true;
-  // A piece set back inside the word on its baseline, such as an accent.
-  return start.y == wordEnd.y && wordStart.x <= wordEnd.x && wordStart.x <= start.x &&
-         start.x <= wordEnd.x &&
-         SameDirection(wordEnd.x - wordStart.x, wordEnd.y - wordStart.y, end.x - start.x,
-                       end.y - start.y);
-}
-
-void ParseString() {
-  int32_t n = ReadInt();
-  const FontRecord* f = Filled(fontTable, n);
-  if (!f) crash("undefined font number");
-  const EncodingVector* e = Filled(encodingTable, f->encoding);
-  if (!e) crash("undefined encoding number");
-  Pair start = ParsePair();
-  int32_t l = ReadInt();
-  if (NextInDirective() != ' ') crash("expected space in string directive");
-  stringText.clear();
-  for (int32_t i = 0; i < l; ++i)
-    TranslateByte(*e, static_cast<unsigned char>(NextInDirective()), stringText);
-  Pair end = ParsePair();
-  if (stringText.empty()) return;
-  if (!wordText.empty()) {
-    if (Joins(start, end, stringText.size())) {
-      wordText += stringText;
-      wordEnd = end;
-      return;
-    }
-    Output();
-  }
-  wordText = stringText;
-  wordFont = n;
-  wordStart = start;
-  wordEnd = end;
-}
-
-// Writes the pending word and ends the page's last line. At the end of the
-// stream this is all: text painted after the last page break still belongs
-// to the document, but no page ended.
-void EndText() {
-  if (!wordText.empty()) Output();
-  if (pageHasWords) putc_unlocked('\n', out);
-}
-
-void EndPage() {
-  EndText();
-  fputs("\f\n", out);
-  pageHasWords = 0;
-  lastBox = {};
-}
-
 void Init(int in, std::FILE* text) {
   t = in;
   pos = len = 0;
-  out = text;
-  boxScale = 1.0;
-  wordText.clear();
-  pageHasWords = 0;
-  lastBox = {};
+  InitWords(text);
   Reset(metricsTable);
   Reset(encodingTable);
   Reset(fontTable);
@@ -326,6 +173,41 @@ void Read() {
 
 }  // namespace
 
+int Next() {
+  if (pos < len) [[likely]]
+    return static_cast<unsigned char>(buffer[pos++]);
+  return Refill();
+}
+
+int NextInDirective() {
+  int c = Next();
+  if (c == EOF) throw Truncated{};
+  return c;
+}
+
+int32_t ReadInt() {
+  int c;
+  do c = NextInDirective();
+  while (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f');
+  bool negative = c == '-';
+  if (negative || c == '+') c = NextInDirective();
+  if (c < '0' || c > '9') crash("number expected");
+  int64_t value = 0;
+  for (; c >= '0' && c <= '9'; c = Next()) {
+    value = value * 10 + (c - '0');
+    if (value > int64_t{std::numeric_limits<int32_t>::max()} + negative) crash("number too large");
+  }
+  Unread(c);
+  return static_cast<int32_t>(negative ? -value : value);
+}
+
+Pair ParsePair() {
+  Pair p;
+  p.x = ReadInt() / 100.0;
+  p.y = ReadInt() / 100.0;
+  return p;
+}
+
 void crash(const char* message) {
   throw Malformed{message};
 }
@@ -341,10 +223,6 @@ FilterResult Filter(int in, std::FILE* text) {
   }
   EndText();
   return {StreamEnd::complete, ""};
-}
-
-int SameDirection(double a, double b, double c, double e) {
-  return (b == 0 && e == 0 && a * c > 0) || (a == 0 && c == 0 && b * e > 0) || a * e == c * b;
 }
 
 const MetricsRecord* LookupMetrics(int32_t n) { return Filled(metricsTable, n); }

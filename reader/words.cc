@@ -1,0 +1,140 @@
+// Word and line assembly: strings join into words by their positions, and
+// each word gets a space or a newline in front of it by its box.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "reader/glyphs.h"
+#include "reader/reader.h"
+
+namespace {
+
+// A string joins the pending word when the gap between them is shorter than
+// this fraction of their smaller advance per byte.
+constexpr double kJoinFraction = 0.3;
+
+struct WordBox {
+  int32_t minX, maxY, maxX, minY;
+};
+
+std::FILE* out;  // the page text
+
+// Word assembly: the pending word and the page written so far.
+double boxScale;
+std::string wordText;  // empty: no pending word
+int32_t wordFont;
+Pair wordStart, wordEnd;
+int pageHasWords;
+WordBox lastBox;
+std::string stringText;  // one string directive's translated text
+
+int32_t FloorToInt(double v) {
+  constexpr double lo = std::numeric_limits<int32_t>::min();
+  constexpr double hi = std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(std::clamp(std::floor(v), lo, hi));
+}
+
+// Writes the pending word with the separator that its box asks for.
+void Output() {
+  const FontRecord& f = *LookupFont(wordFont);
+  const Pair corners[] = {
+      {wordStart.x + f.descent.x, wordStart.y + f.descent.y},
+      {wordEnd.x + f.descent.x, wordEnd.y + f.descent.y},
+      {wordStart.x + f.ascent.x, wordStart.y + f.ascent.y},
+      {wordEnd.x + f.ascent.x, wordEnd.y + f.ascent.y},
+  };
+  auto [minX, maxX] = std::minmax({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
+  auto [minY, maxY] = std::minmax({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
+  WordBox b = {FloorToInt(boxScale * minX), FloorToInt(boxScale * maxY),
+               FloorToInt(boxScale * maxX), FloorToInt(boxScale * minY)};
+  if (pageHasWords) {
+    int64_t mid = (int64_t{b.minY} + b.maxY) / 2;
+    // A flat previous word gives no line to compare with: stay on it.
+    bool lastIsFlat = lastBox.minX < lastBox.maxX && lastBox.maxY <= lastBox.minY;
+    bool sameLine = b.minX < b.maxX && b.minY < b.maxY && b.minX >= lastBox.minX &&
+                    lastBox.minY <= mid && mid <= lastBox.maxY;
+    putc_unlocked(lastIsFlat || sameLine ? ' ' : '\n', out);
+  }
+  fwrite_unlocked(wordText.data(), 1, wordText.size(), out);
+  wordText.clear();
+  pageHasWords = 1;
+  lastBox = b;
+}
+
+// Whether a string from start to end with text of length len continues the
+// pending word.
+bool Joins(Pair start, Pair end, size_t len) {
+  double wx = (wordEnd.x - wordStart.x) / wordText.size();
+  double wy = (wordEnd.y - wordStart.y) / wordText.size();
+  double sx = (end.x - start.x) / len;
+  double sy = (end.y - start.y) / len;
+  double ax = kJoinFraction * std::min(wx, sx);
+  double ay = kJoinFraction * std::min(wy, sy);
+  double gx = start.x - wordEnd.x;
+  double gy = start.y - wordEnd.y;
+  if (ax * ax + ay * ay > gx * gx + gy * gy) return true;
+  // A piece set back inside the word on its baseline, such as an accent.
+  return start.y == wordEnd.y && wordStart.x <= wordEnd.x && wordStart.x <= start.x &&
+         start.x <= wordEnd.x &&
+         SameDirection(wordEnd.x - wordStart.x, wordEnd.y - wordStart.y, end.x - start.x,
+                       end.y - start.y);
+}
+
+}  // namespace
+
+void ParseString() {
+  int32_t n = ReadInt();
+  const FontRecord* f = LookupFont(n);
+  if (!f) crash("undefined font number");
+  const EncodingVector* e = LookupEncoding(f->encoding);
+  if (!e) crash("undefined encoding number");
+  Pair start = ParsePair();
+  int32_t l = ReadInt();
+  if (NextInDirective() != ' ') crash("expected space in string directive");
+  stringText.clear();
+  for (int32_t i = 0; i < l; ++i)
+    TranslateByte(*e, static_cast<unsigned char>(NextInDirective()), stringText);
+  Pair end = ParsePair();
+  if (stringText.empty()) return;
+  if (!wordText.empty()) {
+    if (Joins(start, end, stringText.size())) {
+      wordText += stringText;
+      wordEnd = end;
+      return;
+    }
+    Output();
+  }
+  wordText = stringText;
+  wordFont = n;
+  wordStart = start;
+  wordEnd = end;
+}
+
+// Writes the pending word and ends the page's last line. At the end of the
+// stream this is all: text painted after the last page break still belongs
+// to the document, but no page ended.
+void EndText() {
+  if (!wordText.empty()) Output();
+  if (pageHasWords) putc_unlocked('\n', out);
+}
+
+void EndPage() {
+  EndText();
+  fputs("\f\n", out);
+  pageHasWords = 0;
+  lastBox = {};
+}
+
+void InitWords(std::FILE* text) {
+  out = text;
+  boxScale = 1.0;
+  wordText.clear();
+  pageHasWords = 0;
+  lastBox = {};
+}
+
+int SameDirection(double a, double b, double c, double e) {
+  return (b == 0 && e == 0 && a * c > 0) || (a == 0 && c == 0 && b * e > 0) || a * e == c * b;
+}
