@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "driver/bundle.h"
 #include "driver/platform.h"
@@ -128,22 +129,18 @@ void do_it(const char* file) {
   if (orientation == 1) make_temp(rot270, rotate_path);
   if (orientation == 2) make_temp(rot90, rotate_path);
 
-  const char* argv[6];
-  int argc = 0;
-  argv[argc++] = "gs";
-  argv[argc++] = "@quillon.gs";
-  argv[argc++] = ocr_path;
-  if (rotate_path[0]) argv[argc++] = rotate_path;
+  std::vector<const char*> argv = {"gs", "@quillon.gs", ocr_path};
+  if (rotate_path[0]) argv.push_back(rotate_path);
   if (file) {
-    argv[argc++] = "--";
-    argv[argc++] = file;
+    argv.push_back("--");
+    argv.push_back(file);
   } else {
-    argv[argc++] = "-";
+    argv.push_back("-");
   }
-  argv[argc] = nullptr;
+  argv.push_back(nullptr);
 
   block_signals(true);
-  pid_t pid = spawn_interpreter(argv, &gs);
+  pid_t pid = spawn_interpreter(argv.data(), &gs);
   child = pid > 0 ? pid : 0;
   block_signals(false);
   if (pid < 0) fail();

@@ -45,7 +45,7 @@ std::string Metrics(int m, int blx, int bly, int trx, int tr_y, int advance = 50
 // An encoding in which every code stands for its own Latin-1 glyph.
 std::string Latin1(int e) {
   std::string s = "QE " + std::to_string(e) + " 256 ";
-  for (int c = 0; c < 256; ++c) s += (c % 16 == 0 ? "\n" : "") + std::to_string(c) + " ";
+  for (int c = 0; c < 256; ++c) s += std::string(c % 16 == 0 ? "\n" : "") + std::to_string(c) + " ";
   return s + "\n";
 }
 

@@ -210,7 +210,8 @@ std::vector<std::string> SampleLines() {
     int n = 5 + i % 6;
     for (int k = 0; k < n; ++k) {
       seed = seed * 1103515245u + 12345u;
-      line += " " + std::string(vocabulary[(seed >> 16) % count]);
+      line += ' ';
+      line += vocabulary[(seed >> 16) % count];
     }
     lines.push_back(line);
   }
