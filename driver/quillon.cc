@@ -1,6 +1,8 @@
 // The converter's command line and job driver: one interpreter run per
 // input, with the reporting prelude (and a rotation prelude) ahead of it.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/bundle.h"
@@ -19,14 +23,16 @@ namespace {
 const char* cmd = "quillon";
 int orientation = 0;  // 0 portrait, 1 landscape (rot270), 2 other landscape (rot90)
 int explicitFiles = 0;
-bool jobFailed = false;  // some interpreter run ended with a failure
+bool jobFailed = false;  // some document did not convert
 
 // The current job's resources. The signal handler reads them, so they are
-// plain buffers that are changed only while the handled signals are blocked.
-char ocr_path[kPathSize];
-char rotate_path[kPathSize];
-int gs = -1;  // the interpreter's standard output
+// changed only while the handled signals are blocked.
+std::string temp_dir;  // the interpreter's private temporary directory
+int gs = -1;           // the report stream
 volatile sig_atomic_t child = 0;
+
+std::FILE* text;            // standard output, through write_text
+volatile int writeError = 0;  // errno of the first failed write of the text
 
 constexpr int kHandledSignals[] = {SIGINT, SIGHUP, SIGTERM, SIGPIPE};
 
@@ -34,7 +40,7 @@ void block_signals(bool block) {
   sigset_t set;
   sigemptyset(&set);
   for (int s : kHandledSignals) sigaddset(&set, s);
-  sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+  pthread_sigmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 
 // Only async-signal-safe calls: the user asked us to stop, so stop the
@@ -44,8 +50,7 @@ void on_signal(int signo) {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
   }
-  if (rotate_path[0]) unlink(rotate_path);
-  if (ocr_path[0]) unlink(ocr_path);
+  if (!temp_dir.empty()) remove_temp_dir(temp_dir.c_str());
   _exit(128 + signo);
 }
 
@@ -61,6 +66,21 @@ void usage() {
                cmd);
 }
 
+// Every message names the document it concerns ("-" for standard input).
+void say(const char* name, const std::string& message) {
+  std::fprintf(stderr, "%s: %s: %s\n", cmd, name, message.c_str());
+}
+
+// The text goes out through here: the first write that fails stops the
+// interpreter, so that the job ends at once and is reported.
+ssize_t write_text(void*, const char* data, size_t size) {
+  if (!writeError && !write_all(STDOUT_FILENO, data, size)) {
+    writeError = errno ? errno : EIO;
+    if (child > 0) kill(child, SIGKILL);
+  }
+  return static_cast<ssize_t>(size);
+}
+
 // Releases the job's stream and files, each once.
 void cleanup() {
   block_signals(true);
@@ -68,45 +88,87 @@ void cleanup() {
     close(gs);
     gs = -1;
   }
-  if (rotate_path[0]) unlink(rotate_path);
-  rotate_path[0] = '\0';
-  if (ocr_path[0]) unlink(ocr_path);
-  ocr_path[0] = '\0';
+  if (!temp_dir.empty()) remove_temp_dir(temp_dir.c_str());
+  temp_dir.clear();
   block_signals(false);
 }
 
-// Stops the job's interpreter at once, when its output is of no more use.
-void stop_interpreter() {
-  if (child > 0) {
-    kill(child, SIGKILL);
-    wait_interpreter(child);
-    child = 0;
+// Waits for the job's interpreter to end, stopping it first if asked, and
+// returns its wait status.
+int end_interpreter(bool stop) {
+  if (child <= 0) return 0;
+  if (stop) kill(child, SIGKILL);
+  // Wait without reaping, so that the handler never kills a reused pid.
+  siginfo_t info;
+  while (waitid(P_PID, child, &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
   }
+  block_signals(true);
+  int status = 0;
+  waitpid(child, &status, 0);
+  child = 0;
+  block_signals(false);
+  return status;
 }
 
 // Ends the program for a failure of the system, after the job's clean-up.
-[[noreturn]] void fail() {
+[[noreturn]] void fail(const char* name, const std::string& what) {
   int err = errno;
-  stop_interpreter();
+  end_interpreter(true);
   cleanup();
-  errno = err;
-  std::perror(cmd);
+  say(name, what + ": " + std::strerror(err));
   std::exit(1);
 }
 
-// Writes the bundle to a new temporary file whose name goes into path.
-void make_temp(Bundle bundle, char (&path)[kPathSize]) {
-  block_signals(true);
-  int fd = create_temp_file(path);
-  block_signals(false);
-  if (fd < 0) fail();
-  std::FILE* f = fdopen(fd, "w");
-  if (!f) {
+// Holds the bundle in a sealed memory file, which the interpreter reads as
+// /dev/fd/N: there is no prelude file for a job to find or change.
+int make_temp(Bundle bundle) {
+  int fd = memory_file();
+  if (fd < 0) return -1;
+  std::FILE* f = fdopen(fcntl(fd, F_DUPFD_CLOEXEC, 0), "w");
+  bool written = f && putbundle(bundle, f);
+  if ((f && std::fclose(f) != 0) || !written || !seal_memory_file(fd)) {
+    int err = errno;
     close(fd);
-    fail();
+    errno = err;
+    return -1;
   }
-  bool written = putbundle(bundle, f);
-  if (std::fclose(f) != 0 || !written) fail();
+  return fd;
+}
+
+// Opens the named document for the interpreter, which gets it as a file
+// only: a name like "%pipe%..." is never opened as anything else.
+int open_document(const char* file) {
+  int fd = open(file, O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  return fd;
+}
+
+// Copies the interpreter's standard error to ours as it comes, each line
+// led by "CMD: FILE: ", so that a log of many runs can be read.
+void relay_errors(int fd, std::string prefix) {
+  char buffer[4096];
+  bool lineStart = true;
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    for (const char *p = buffer, *end = buffer + n; p < end;) {
+      auto* newline = static_cast<const char*>(std::memchr(p, '\n', end - p));
+      const char* stop = newline ? newline + 1 : end;
+      std::string piece = lineStart ? prefix : "";
+      piece.append(p, stop);
+      write_all(STDERR_FILENO, piece.data(), piece.size());
+      lineStart = newline != nullptr;
+      p = stop;
+    }
+  }
+  if (!lineStart) write_all(STDERR_FILENO, "\n", 1);
+  close(fd);
 }
 
 bool same_option(const char* arg, const char* option) {
@@ -120,50 +182,96 @@ bool same_option(const char* arg, const char* option) {
 
 // Runs one job on the named file, or on standard input given none.
 void do_it(const char* file) {
+  const char* name = file ? file : "-";
   struct sigaction sa = {};
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);
   for (int s : kHandledSignals) sigaction(s, &sa, nullptr);
 
-  make_temp(ocr, ocr_path);
-  if (orientation == 1) make_temp(rot270, rotate_path);
-  if (orientation == 2) make_temp(rot90, rotate_path);
-
-  std::vector<const char*> argv = {"gs", "@quillon.gs", ocr_path};
-  if (rotate_path[0]) argv.push_back(rotate_path);
-  if (file) {
-    argv.push_back("--");
-    argv.push_back(file);
-  } else {
-    argv.push_back("-");
+  static const std::string response = response_file();
+  if (response.empty()) {
+    say(name, "cannot find its response file quillon.gs");
+    std::exit(1);
   }
-  argv.push_back(nullptr);
+  int doc = file ? open_document(file) : -1;
+  if (file && doc < 0) {
+    say(name, std::strerror(errno));
+    jobFailed = true;
+    return;
+  }
 
+  // The job may write in this directory only, and it sees nothing else of
+  // ours or of any other run.
+  std::string root = temp_root();
   block_signals(true);
-  pid_t pid = spawn_interpreter(argv.data(), &gs);
-  child = pid > 0 ? pid : 0;
+  temp_dir = make_temp_dir(root);
   block_signals(false);
-  if (pid < 0) fail();
+  if (temp_dir.empty()) fail(name, "temporary directory " + root);
 
-  FilterResult r = Filter(gs, stdout);
-  std::fflush(stdout);
-  if (r.end != StreamEnd::complete) {
-    stop_interpreter();
-    cleanup();
-    if (r.end == StreamEnd::truncated) std::exit(1);
-    std::fputs(r.message, stderr);
-    std::fflush(stderr);
-    std::abort();
+  std::vector<int> files = {make_temp(ocr)};
+  if (orientation != 0) files.push_back(make_temp(orientation == 1 ? rot270 : rot90));
+  if (file) files.push_back(doc);
+  std::vector<std::string> args = {"gs", "@" + response};
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (files[i] < 0) fail(name, "cannot hold the prelude");
+    if (file && i + 1 == files.size()) args.push_back("--");
+    args.push_back("/dev/fd/" + std::to_string(kFirstFile + i));
   }
+  if (!file) args.push_back("-");
+
+  block_signals(true);  // the relay thread keeps them blocked
+  int errors = -1;
+  pid_t pid = spawn_interpreter(args, files, temp_dir, &gs, &errors);
+  int err = errno;
+  child = pid > 0 ? pid : 0;
+  std::thread relay;
+  if (pid > 0) relay = std::thread(relay_errors, errors, std::string(cmd) + ": " + name + ": ");
+  block_signals(false);
+  for (int fd : files) close(fd);
+  errno = err;
+  if (pid < 0) fail(name, "cannot run gs");
+
+  FilterResult r = Filter(gs, text);
+  std::fflush(text);
+  int status = end_interpreter(writeError || r.end == StreamEnd::malformed);
+  relay.join();
   cleanup();
-  if (!wait_interpreter(child)) jobFailed = true;
-  child = 0;
+  if (writeError) {
+    say(name, std::string("cannot write standard output: ") + std::strerror(writeError));
+    std::exit(1);
+  }
+  if (r.end == StreamEnd::malformed) {
+    say(name, r.message);
+    std::exit(1);
+  }
+  if (WIFSIGNALED(status)) {
+    int signo = WTERMSIG(status);
+    say(name, "interpreter killed by signal " + std::to_string(signo) + " (" +
+                  strsignal(signo) + ")");
+  } else if (r.end == StreamEnd::truncated) {
+    say(name, "the interpreter's report ends inside a directive");
+  }
+  if (r.end != StreamEnd::complete || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    jobFailed = true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 0) cmd = argv[0];
+  // A closed standard descriptor is held by /dev/null, opened the wrong way
+  // round so that using it still fails, lest one of our pipes take its place.
+  for (int fd = 0; fd <= 2; ++fd)
+    if (fcntl(fd, F_GETFD) < 0) open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+  cookie_io_functions_t io = {};
+  io.write = write_text;
+  text = fopencookie(nullptr, "w", io);
+  if (!text) {
+    std::perror(cmd);
+    return 1;
+  }
+  setvbuf(text, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, 1 << 16);
+
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (same_option(arg, "-landscape")) {
@@ -183,9 +291,5 @@ int main(int argc, char** argv) {
     }
   }
   if (explicitFiles == 0) do_it(nullptr);
-  if (std::fflush(stdout) != 0) {
-    std::perror(cmd);
-    return 1;
-  }
   return jobFailed ? 1 : 0;
 }

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <random>
 #include <thread>
 
@@ -19,18 +20,31 @@ namespace {
 
 const std::string kFont = "/Times-Roman findfont 12 scalefont setfont\n";
 
-// Processes whose command line mentions text: an interpreter started for
-// one of our runs names that run's temporary directory.
-int ProcessesMentioning(const std::string& text) {
+// Interpreters started for one of our runs: their temporary directory lies
+// in that run's TMPDIR.
+int ProcessesMentioning(const std::string& tmp) {
   int found = 0;
   DIR* proc = opendir("/proc");
   while (dirent* e = readdir(proc)) {
     if (!isdigit(static_cast<unsigned char>(e->d_name[0]))) continue;
-    std::string cmdline = ReadFile(std::string("/proc/") + e->d_name + "/cmdline");
-    if (cmdline.find(text) != std::string::npos) ++found;
+    std::string env = ReadFile(std::string("/proc/") + e->d_name + "/environ");
+    if (env.find("TMPDIR=" + tmp + "/") != std::string::npos) ++found;
   }
   closedir(proc);
   return found;
+}
+
+// What the converter writes in front of each message about a document.
+std::string Says(const std::string& name) {
+  return std::string(QUILLON) + ": " + name + ": ";
+}
+
+// Every line of err is about the document named.
+void ExpectAllAbout(const std::string& name, const std::string& err) {
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);)
+    EXPECT_EQ(0u, line.rfind(Says(name), 0)) << line;
+  EXPECT_TRUE(err.empty() || err.back() == '\n') << err;
 }
 
 class BadInput : public testing::Test {
@@ -61,10 +75,10 @@ TEST_F(BadInput, Documents) {
     bool create;
     int status;
     std::string out;
-    std::string errHas;  // what the user is told on standard error
+    std::string errHas;  // what the user is told about NAME on standard error
   } cases[] = {
-      {"missing.ps", "", false, 1, "", "missing.ps"},
-      {"folder.ps", "", false, 1, "", "Error"},
+      {"missing.ps", "", false, 1, "", "No such file or directory\n"},
+      {"folder.ps", "", false, 1, "", "Is a directory\n"},
       {"empty.ps", "", true, 0, "", ""},
       {"random.ps", random, true, 1, "", "Error: /"},
       {"truncated.ps", kFont + "72 720 moveto (first) show showpage\n72 700 moveto (sec", true, 1,
@@ -75,20 +89,30 @@ TEST_F(BadInput, Documents) {
       {"prints-directives.ps",
        "(QC\\nQP\\nQS 1 0 0 1 a 0 0 \\nQE -1 0 \\n) print flush\n" + kFont +
            "72 720 moveto (real) show (%stdout) (w) file (QC\\n) writestring showpage\n",
-       true, 0, "real\n\f\n", "QC\nQP\n"},
+       true, 0, "real\n\f\n", "QC\n" + Says("prints-directives.ps") + "QP\n"},
+      // A device's page output to the interpreter's standard output.
+      {"txtwrite-stdout.ps",
+       "<< /OutputDevice /txtwrite /OutputFile (-) >> setpagedevice\n" + kFont +
+           "0 720 moveto (QC) show 72 700 moveto (text) show showpage\n",
+       true, 0, "QC\ntext\n\f\n", ""},
+      // Opened as a file, never as a pipe.
+      {"%pipe%touch HACKED;.ps", kFont + "72 720 moveto (text) show showpage\n", true, 0,
+       "text\n\f\n", ""},
   };
   for (const auto& c : cases) {
-    std::string path = dir + "/" + c.name;
-    if (c.create) WriteFile(path, c.content);
+    if (c.create) WriteFile(dir + "/" + c.name, c.content);
     RunOptions o;
     o.env = {{"TMPDIR", tmp}};
-    RunResult r = ::Run({QUILLON, path}, o);
+    o.cwd = dir;
+    RunResult r = ::Run({QUILLON, c.name}, o);
     EXPECT_EQ(c.status, r.status) << c.name << "\n" << r.err;
     EXPECT_EQ(c.out, r.out) << c.name;
     if (c.errHas.empty())
       EXPECT_EQ("", r.err) << c.name;
     else
-      EXPECT_NE(std::string::npos, r.err.find(c.errHas)) << c.name << "\n" << r.err;
+      EXPECT_NE(std::string::npos, r.err.find(Says(c.name) + c.errHas)) << c.name << "\n" << r.err;
+    ExpectAllAbout(c.name, r.err);
+    EXPECT_FALSE(Exists(dir + "/HACKED")) << c.name;
     ExpectNothingLeft(c.name);
   }
 }
@@ -102,7 +126,7 @@ TEST_F(BadInput, UnwritableTemporaryDirectory) {
   RunResult r = ::Run({QUILLON}, o);
   EXPECT_EQ(1, r.status);
   EXPECT_EQ("", r.out);
-  EXPECT_EQ(std::string(QUILLON) + ": Not a directory\n", r.err);
+  EXPECT_EQ(Says("-") + "temporary directory " + file + ": Not a directory\n", r.err);
 }
 
 TEST_F(BadInput, DocumentThatNeverEndsIsInterrupted) {

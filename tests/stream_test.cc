@@ -153,13 +153,14 @@ class Prelude : public testing::Test {
   void TearDown() override { RemoveTree(dir); }
 
   // Runs the document as the converter runs a job, with the response file
-  // of the source tree.
+  // of the source tree: the stream on descriptor 3, standard output to
+  // /dev/null.
   Job Gs(const std::string& doc, const JobOptions& o = {}) {
-    std::vector<std::string> argv = {"gs", "@quillon.gs", OCR_PRELUDE};
+    std::vector<std::string> argv = {"sh", "-c", "exec \"$@\" 3>&1 >/dev/null", "sh", "gs",
+                                     "@" GS_RESPONSE_DIR "/quillon.gs", OCR_PRELUDE};
     argv.insert(argv.end(), o.preludes.begin(), o.preludes.end());
     RunOptions ro;
     ro.env = o.env;
-    ro.env.push_back({"GS_LIB", GS_RESPONSE_DIR});
     if (o.fromStdin) {
       argv.push_back("-");
       ro.input = doc;
@@ -845,16 +846,15 @@ showpage
     argv.insert(argv.end(), {"-sDEVICE=pgmraw", "-r600", "-dTextAlphaBits=4",
                              "-dGraphicsAlphaBits=4", "-sOutputFile=" + dir + "/" + out});
     argv.insert(argv.end(), files.begin(), files.end());
-    RunOptions o;
-    o.env = {{"GS_LIB", GS_RESPONSE_DIR}};
-    RunResult r = ::Run(argv, o);
+    argv.insert(argv.begin(), {"sh", "-c", "exec \"$@\" 3>/dev/null", "sh"});
+    RunResult r = ::Run(argv);
     EXPECT_EQ(0, r.status) << r.err;
     return ReadFile(dir + "/" + out);
   };
   std::string alone = render({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dNOSAFER"},
                              {dir + "/marks.ps"}, "alone.pgm");
   std::string with =
-      render({"gs", "@quillon.gs"}, {OCR_PRELUDE, "--", dir + "/marks.ps"}, "with.pgm");
+      render({"gs", "@" GS_RESPONSE_DIR "/quillon.gs"}, {OCR_PRELUDE, "--", dir + "/marks.ps"}, "with.pgm");
   ASSERT_GT(alone.size(), 1000000u);
   EXPECT_TRUE(alone == with) << "the pages differ";
 }
