@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <random>
@@ -20,15 +21,20 @@ namespace {
 
 const std::string kFont = "/Times-Roman findfont 12 scalefont setfont\n";
 
-// Interpreters started for one of our runs: their temporary directory lies
-// in that run's TMPDIR.
-int ProcessesMentioning(const std::string& tmp) {
+// Interpreters started for one of our runs: their temporary directory is,
+// or lies in, that run's TMPDIR.
+// Stops them, given stop.
+int ProcessesMentioning(const std::string& tmp, bool stop = false) {
   int found = 0;
   DIR* proc = opendir("/proc");
   while (dirent* e = readdir(proc)) {
     if (!isdigit(static_cast<unsigned char>(e->d_name[0]))) continue;
     std::string env = ReadFile(std::string("/proc/") + e->d_name + "/environ");
-    if (env.find("TMPDIR=" + tmp + "/") != std::string::npos) ++found;
+    std::string var = "TMPDIR=" + tmp;
+    if (env.find(var + '/') == std::string::npos && env.find(var + '\0') == std::string::npos)
+      continue;
+    ++found;
+    if (stop) kill(std::atoi(e->d_name), SIGKILL);
   }
   closedir(proc);
   return found;
@@ -54,7 +60,10 @@ class BadInput : public testing::Test {
     tmp = dir + "/tmp";
     mkdir(tmp.c_str(), 0700);
   }
-  void TearDown() override { RemoveTree(dir); }
+  void TearDown() override {
+    ProcessesMentioning(tmp, true);
+    RemoveTree(dir);
+  }
 
   void ExpectNothingLeft(const std::string& what) {
     EXPECT_TRUE(ListDir(tmp).empty()) << what << ": temporary files left";
@@ -129,30 +138,123 @@ TEST_F(BadInput, UnwritableTemporaryDirectory) {
   EXPECT_EQ(Says("-") + "temporary directory " + file + ": Not a directory\n", r.err);
 }
 
-TEST_F(BadInput, DocumentThatNeverEndsIsInterrupted) {
-  std::string doc = dir + "/forever.ps";
+// Starts the converter on a document that never ends, with stdout on
+// /dev/null, and returns once its interpreter runs the document.
+pid_t StartForever(const std::string& doc, const std::string& tmp) {
   WriteFile(doc, kFont + "72 720 moveto (before) show { } loop\n");
-  for (int signo : {SIGINT, SIGTERM}) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      setenv("TMPDIR", tmp.c_str(), 1);
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      execl(QUILLON, QUILLON, doc.c_str(), nullptr);
-      _exit(127);
-    }
-    // Wait until the interpreter runs the document.
-    for (int i = 0; i < 1000 && ProcessesMentioning(tmp) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("TMPDIR", tmp.c_str(), 1);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    execl(QUILLON, QUILLON, doc.c_str(), nullptr);
+    _exit(127);
+  }
+  for (int i = 0; i < 1000 && ProcessesMentioning(tmp) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return pid;
+}
+
+TEST_F(BadInput, DocumentThatNeverEndsIsInterrupted) {
+  for (int signo : {SIGINT, SIGTERM, SIGKILL}) {
+    pid_t pid = StartForever(dir + "/forever.ps", tmp);
     ASSERT_FALSE(ListDir(tmp).empty());
     kill(pid, signo);
     int status;
     waitpid(pid, &status, 0);
+    if (signo == SIGKILL) {
+      // Nothing of ours runs after SIGKILL, but the interpreter goes too;
+      // only its empty directory is left.
+      for (int i = 0; i < 500 && ProcessesMentioning(tmp) > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_EQ(0, ProcessesMentioning(tmp)) << "interpreter outlived SIGKILL";
+      ProcessesMentioning(tmp, true);
+      auto left = ListDir(tmp);
+      ASSERT_EQ(1u, left.size());
+      EXPECT_TRUE(ListDir(tmp + "/" + left[0]).empty());
+      RemoveTree(tmp + "/" + left[0]);
+      continue;
+    }
     ASSERT_TRUE(WIFEXITED(status)) << signo;
     EXPECT_EQ(128 + signo, WEXITSTATUS(status));
     ExpectNothingLeft("signal " + std::to_string(signo));
   }
+}
+
+// The job may write in its own new, empty directory only: it reads, writes
+// and lists nothing of another run's, of the user's home or of /tmp, with
+// TMPDIR set or not, and its text still converts.
+TEST_F(BadInput, JobSeesNothingOfOursNorOfOtherRuns) {
+  pid_t other = StartForever(dir + "/forever.ps", tmp);
+  ASSERT_EQ(1u, ListDir(tmp).size());
+  const std::string otherTmp = tmp + "/" + ListDir(tmp)[0], home = dir + "/home";
+  WriteFile(otherTmp + "/secret", "other run\n");
+  mkdir(home.c_str(), 0700);
+  WriteFile(home + "/secret", "home\n");
+  WriteFile(dir + "/secret", "tmp\n");
+  std::string doc = R"ps(
+/try { exch stopped { (refused) } { (allowed) } ifelse = clear } def
+{ (O/secret) (r) file 10 string readstring } (read other run) try
+{ (O/new) (w) file closefile } (write other run) try
+{ (O/secret) deletefile } (delete other run) try
+{ (H/secret) (r) file 10 string readstring } (read home) try
+{ (H/new) (w) file closefile } (write home) try
+{ (D/secret) (r) file 10 string readstring } (read under /tmp) try
+{ (D/new) (w) file closefile } (write under /tmp) try
+[ (O/*) (H/*) (D/*) (T/*) (/tmp/*) ] { { = } 1000 string filenameforall } forall
+)ps" + kFont + "72 720 moveto (text) show showpage\n";
+  for (auto [mark, path] : {std::pair{"O/", otherTmp}, std::pair{"H/", home},
+                            std::pair{"D/", dir}, std::pair{"T/", tmp}})
+    for (size_t p = 0; (p = doc.find(mark, p)) != std::string::npos; p += path.size())
+      doc.replace(p, 1, path);
+  WriteFile(dir + "/probe.ps", doc);
+  std::string refused;
+  for (int i = 0; i < 7; ++i) refused += Says("probe.ps") + "refused\n";
+  for (bool withTmpdir : {true, false}) {
+    RunOptions o;
+    o.env = {{"HOME", home}};
+    if (withTmpdir) o.env.push_back({"TMPDIR", tmp});
+    else o.unset = {"TMPDIR", "TEMP", "TMP"};
+    o.cwd = dir;
+    RunResult r = ::Run({QUILLON, "probe.ps"}, o);
+    EXPECT_EQ(0, r.status) << withTmpdir;
+    EXPECT_EQ("text\n\f\n", r.out) << withTmpdir;
+    EXPECT_EQ(refused, r.err) << withTmpdir;
+    EXPECT_EQ((std::vector<std::string>{"secret"}), ListDir(otherTmp));
+    EXPECT_EQ("other run\n", ReadFile(otherTmp + "/secret"));
+    EXPECT_EQ((std::vector<std::string>{"secret"}), ListDir(home));
+    EXPECT_FALSE(Exists(dir + "/new"));
+  }
+  kill(other, SIGTERM);
+  waitpid(other, nullptr, 0);
+  ExpectNothingLeft("the other run");
+}
+
+// A copied binary reads the response file beside it or none: never one
+// planted in the working directory.
+TEST_F(BadInput, PlantedResponseFileIsNeverRead) {
+  const std::string bin = dir + "/bin", copy = bin + "/quillon";
+  std::string own = QUILLON;
+  own.replace(own.rfind('/') + 1, std::string::npos, "quillon.gs");
+  mkdir(bin.c_str(), 0700);
+  std::filesystem::copy_file(QUILLON, copy);
+  chmod(copy.c_str(), 0700);
+  WriteFile(dir + "/quillon.gs", "-sDEVICE=txtwrite\n-sOutputFile=PLANTED\n");
+  WriteFile(dir + "/doc.ps", kFont + "72 720 moveto (text) show showpage\n");
+  RunOptions o;
+  o.env = {{"TMPDIR", tmp}};
+  o.cwd = dir;
+  RunResult alone = ::Run({copy, "doc.ps"}, o);
+  EXPECT_EQ(1, alone.status);
+  EXPECT_EQ("", alone.out);
+  EXPECT_EQ(copy + ": doc.ps: cannot find its response file quillon.gs\n", alone.err);
+  std::filesystem::copy_file(own, bin + "/quillon.gs");
+  RunResult withOwn = ::Run({copy, "doc.ps"}, o);
+  EXPECT_EQ(0, withOwn.status) << withOwn.err;
+  EXPECT_EQ("text\n\f\n", withOwn.out);
+  EXPECT_FALSE(Exists(dir + "/PLANTED"));
+  ExpectNothingLeft("copied binary");
 }
 
 }  // namespace
