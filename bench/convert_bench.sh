@@ -51,6 +51,6 @@ for doc in book manual; do
 done
 
 # The reader alone on the stream this document gives, in MB/s.
-GS_LIB=$(dirname "$quillon") gs @quillon.gs "$src/preludes/ocr.ps" -- "$work/book.ps" > "$work/book.qs"
+gs "@$(dirname "$quillon")/quillon.gs" "$src/preludes/ocr.ps" -- "$work/book.ps" 3> "$work/book.qs" > /dev/null
 printf 'report stream: %d bytes\n' "$(stat -c %s "$work/book.qs")"
 READER_BENCH_STREAM="$work/book.qs" "$build/bench/reader_bench" --benchmark_filter=Recorded 2>/dev/null | tail -1

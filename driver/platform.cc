@@ -99,7 +99,9 @@ std::vector<char*> pointers(std::vector<std::string>& words) {
     // Our handlers must not run here once the signals are let through.
     for (int s = 1; s < NSIG; ++s) {
       struct sigaction old;
-      if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) signal(s, SIG_DFL);
+      if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN &&
+          old.sa_handler != SIG_DFL)
+        signal(s, SIG_DFL);
     }
     sigset_t none;
     sigemptyset(&none);

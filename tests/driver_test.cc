@@ -291,10 +291,11 @@ TEST_F(Driver, ResponseFileComesOnlyFromBesideTheBinary) {
   std::filesystem::copy_file(QUILLON, dir + "/bin/quillon");
   chmod((dir + "/bin/quillon").c_str(), 0700);
   WriteFile(dir + "/quillon.gs", "-dNOSAFER\n");
-  RunResult r = ::Run({dir + "/bin/quillon", "a.ps", "b.ps"},
-                      {.env = {{"PATH", std::string(FAKE_GS_DIR) + ":/usr/bin:/bin"},
-                               {"TMPDIR", tmp}, {"FAKE_GS_LOG", log}},
-                       .cwd = dir});
+  RunOptions o;
+  o.env = {{"PATH", std::string(FAKE_GS_DIR) + ":/usr/bin:/bin"}, {"TMPDIR", tmp},
+           {"FAKE_GS_LOG", log}};
+  o.cwd = dir;
+  RunResult r = ::Run({dir + "/bin/quillon", "a.ps", "b.ps"}, o);
   EXPECT_EQ(1, r.status);
   EXPECT_EQ(dir + "/bin/quillon: a.ps: cannot find its response file quillon.gs\n", r.err);
   EXPECT_FALSE(Exists(log)) << "no interpreter may run";
