@@ -32,7 +32,7 @@ int gs = -1;           // the report stream
 volatile sig_atomic_t child = 0;
 
 std::FILE* text;            // standard output, through write_text
-volatile int writeError = 0;  // errno of the first failed write of the text
+int writeError = 0;           // errno of the first failed write of the text
 
 constexpr int kHandledSignals[] = {SIGINT, SIGHUP, SIGTERM, SIGPIPE};
 
