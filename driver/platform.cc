@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -131,13 +132,16 @@ pid_t spawn_interpreter(const std::vector<std::string>& args, const std::vector<
     return -1;
   }
 
+  const char* const temps[] = {"TMPDIR=", "TEMP=", "TMP="};
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "TMPDIR=", 7) && std::strncmp(*e, "TEMP=", 5) && std::strncmp(*e, "TMP=", 4))
+    if (std::none_of(std::begin(temps), std::end(temps),
+                     [&](const char* t) { return std::strncmp(*e, t, std::strlen(t)) == 0; }))
       env.push_back(*e);
-  for (const char* name : {"TMPDIR=", "TEMP=", "TMP="}) env.push_back(name + tmp);
+  for (const char* t : temps) env.push_back(t + tmp);
   std::vector<std::string> words = args;
   std::vector<char*> argv = pointers(words), envp = pointers(env);
+  // What becomes the child's descriptor 1, 2, 3, 4 and on (0 stays ours).
   std::vector<int> from = {0, null, p[3], p[1]};
   from.insert(from.end(), files.begin(), files.end());
 
