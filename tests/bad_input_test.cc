@@ -104,6 +104,11 @@ TEST_F(BadInput, Documents) {
        "<< /OutputDevice /txtwrite /OutputFile (-) >> setpagedevice\n" + kFont +
            "0 720 moveto (QC) show 72 700 moveto (text) show showpage\n",
        true, 0, "QC\ntext\n\f\n", ""},
+      // ... or to the report stream's own descriptor, by name.
+      {"txtwrite-report.ps",
+       "<< /OutputDevice /txtwrite /OutputFile (/dev/fd/3) >> setpagedevice\n" + kFont +
+           "0 720 moveto (QC) show 72 700 moveto (text) show showpage\n",
+       true, 1, "QC\ntext\n\f\n", "Error: /invalidfileaccess in --showpage--"},
       // Opened as a file, never as a pipe.
       {"%pipe%touch HACKED;.ps", kFont + "72 720 moveto (text) show showpage\n", true, 0,
        "text\n\f\n", ""},
