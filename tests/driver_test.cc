@@ -192,15 +192,15 @@ TEST_F(Driver, InterpreterEnvironment) {
   o.env.push_back({"GS_LIB", "/elsewhere"});
   o.env.push_back({"TEMP", "/tmp"});
   Quillon({"a.ps"}, o);
-  std::istringstream env(ReadFile(log + ".env"));
-  std::string lib, tmpdir, temp, tmpvar;
-  std::getline(env, lib) && std::getline(env, tmpdir) && std::getline(env, temp) &&
-      std::getline(env, tmpvar);
-  EXPECT_EQ("GS_LIB=/elsewhere", lib);
-  ASSERT_EQ(0u, tmpdir.rfind("TMPDIR=" + tmp + "/quillon", 0)) << tmpdir;
-  std::string own = tmpdir.substr(7);
-  EXPECT_EQ("TEMP=" + own, temp);
-  EXPECT_EQ("TMP=" + own, tmpvar);
+  std::map<std::string, std::string> env;
+  std::istringstream in(ReadFile(log + ".env"));
+  for (std::string line; std::getline(in, line);)
+    env[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+  EXPECT_EQ("/elsewhere", env["GS_LIB"]);
+  const std::string own = env["TMPDIR"];
+  EXPECT_EQ(0u, own.rfind(tmp + "/quillon", 0)) << own;
+  EXPECT_EQ(own, env["TEMP"]);
+  EXPECT_EQ(own, env["TMP"]);
   EXPECT_FALSE(Exists(own));
 }
 
