@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -49,13 +51,13 @@ std::string Latin1(int e) {
   return s + "\n";
 }
 
-std::string Font(int n, int xx, int xy, int yx, int yy, int e = 1, int m = 1) {
+std::string Font(int n, int64_t xx, int64_t xy, int64_t yx, int64_t yy, int e = 1, int m = 1) {
   return "QF " + std::to_string(n) + " " + std::to_string(xx) + " " + std::to_string(xy) + " " +
          std::to_string(yx) + " " + std::to_string(yy) + " " + std::to_string(e) + " " +
          std::to_string(m) + " \n";
 }
 
-std::string Str(int n, int x, int y, const std::string& bytes, int x2, int y2) {
+std::string Str(int n, int64_t x, int64_t y, const std::string& bytes, int64_t x2, int64_t y2) {
   return "QS " + std::to_string(n) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
          std::to_string(bytes.size()) + " " + bytes + " " + std::to_string(x2) + " " +
          std::to_string(y2) + " \n";
@@ -90,6 +92,12 @@ TEST(Reader, FatalMessages) {
       {"QE 1 -2147483649 ", "number too large"},
       {"QE 2000000000 0 \n", "number too large"},
       {"QF 4194305 ", "number too large"},  // a table that large is not worth its memory
+      // Positions and sizes reach 2^50 hundredths, the prelude's clamp, and no further.
+      {kSetup + Str(1, 1125899906842625, 0, "a", 0, 0), "number too large"},
+      {kSetup + Str(1, 0, 0, "a", 0, -1125899906842626), "number too large"},
+      {Metrics(1, 0, 0, 1, 1) + Latin1(1) + Font(1, 0, 0, 0, 1125899906842625),
+       "number too large"},
+      {kSetup + "QS 1 0 0 4294967297 ", "number too large"},  // lengths stay 32-bit
   };
   for (const auto& c : cases) {
     Outcome o = Convert(c.stream);
@@ -300,6 +308,46 @@ TEST(Assembly, LongWordsAreWrittenWhole) {
   }
   s += Str(1, 0, 20000, std::string(5000, 'q'), 100000, 20000);
   EXPECT_EQ(expected + "\n" + std::string(5000, 'q') + "\n\f\n", Convert(s + "QP\n").text);
+}
+
+// Text far off the page, or in a font scaled past 32-bit hundredths, is
+// read like any other, and text at sane positions keeps its lines.
+TEST(Assembly, FarPositionsAndHugeFontsConvert) {
+  const int64_t far = 3000000000, edge = int64_t{1} << 50;
+  std::string huge = Metrics(2, 0, -20000, 100000, 90000) + Font(2, edge, 0, 0, -edge, 1, 2);
+  std::string s = kSetup + huge + Str(1, 10000, 20000, "near", 12000, 20000) +
+                  Str(1, far, 20000, "far", far + 1500, 20000) +
+                  Str(1, -edge, -edge, "edge", -edge + 100, -edge) +
+                  Str(2, 10000, 40000, "huge", edge, 40000) +
+                  Str(1, 10000, 60000, "after", 12500, 60000) + "QP\n";
+  Outcome o = Convert(s);
+  EXPECT_EQ(StreamEnd::complete, o.end) << o.message;
+  // The huge font's box reaches over the whole page: what follows is on its line.
+  EXPECT_EQ("near far\nedge\nhuge after\n\f\n", o.text);
+}
+
+// A show repeated at one spot joins every piece into one word; the word is
+// written whenever it would pass 64 KiB, so memory stays bounded and no
+// byte is lost.
+TEST(Assembly, PendingWordIsBounded) {
+  const int pieces = 100000;  // 600,000 bytes at one spot
+  std::string s = kSetup;
+  for (int i = 0; i < pieces; ++i) s += Str(1, 10000, 20000, "abcdef", 13000, 20000);
+  Outcome o = Convert(s + "QP\n");
+  ASSERT_EQ(StreamEnd::complete, o.end);
+  size_t letters = 0, longest = 0, run = 0;
+  for (char c : o.text) {
+    if (c >= 'a' && c <= 'f') {
+      ++letters;
+      longest = std::max(longest, ++run);
+    } else {
+      run = 0;
+    }
+  }
+  EXPECT_EQ(6u * pieces, letters);
+  EXPECT_LE(longest, 64u * 1024);
+  EXPECT_GE(longest, 60u * 1024);  // pieces still join up to the bound
+  EXPECT_EQ(0u, o.text.find("abcdefabcdef"));
 }
 
 TEST(Assembly, StringBytesAreCountedNotParsed) {

@@ -15,7 +15,8 @@ int Next();
 int NextInDirective();
 // One decimal integer after optional white space.
 int32_t ReadInt();
-// Two integers, each in hundredths.
+// Two integers, each in hundredths; these may pass 32 bits, as far as the
+// bound that the prelude clamps positions and sizes to.
 Pair ParsePair();
 
 // Word and line assembly (words.cc).

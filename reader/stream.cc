@@ -24,6 +24,9 @@ constexpr size_t kInitialCapacity = 100;
 // No stream numbers its fonts this far (numbers start again at every
 // restore); past it a table would take more memory than it is worth.
 constexpr int32_t kLargestNumber = 1 << 22;
+// Positions and sizes, in hundredths: the prelude clamps what it writes to
+// this bound, 2^50, which a double and the interpreter's reals hold exactly.
+constexpr int64_t kLargestCoordinate = int64_t{1} << 50;
 // A font box mapped to the page that is less high than this many device
 // units is rebuilt from the font's widest character.
 constexpr double kMinFontHeight = 1.1;
@@ -185,7 +188,10 @@ int NextInDirective() {
   return c;
 }
 
-int32_t ReadInt() {
+namespace {
+
+// One decimal integer after optional white space, at most limit away from 0.
+int64_t ReadNumber(int64_t limit) {
   int c;
   do c = NextInDirective();
   while (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f');
@@ -195,16 +201,22 @@ int32_t ReadInt() {
   int64_t value = 0;
   for (; c >= '0' && c <= '9'; c = Next()) {
     value = value * 10 + (c - '0');
-    if (value > int64_t{std::numeric_limits<int32_t>::max()} + negative) crash("number too large");
+    if (value > limit + negative) crash("number too large");
   }
   Unread(c);
-  return static_cast<int32_t>(negative ? -value : value);
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+int32_t ReadInt() {
+  return static_cast<int32_t>(ReadNumber(std::numeric_limits<int32_t>::max()));
 }
 
 Pair ParsePair() {
   Pair p;
-  p.x = ReadInt() / 100.0;
-  p.y = ReadInt() / 100.0;
+  p.x = static_cast<double>(ReadNumber(kLargestCoordinate)) / 100.0;
+  p.y = static_cast<double>(ReadNumber(kLargestCoordinate)) / 100.0;
   return p;
 }
 

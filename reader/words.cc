@@ -14,9 +14,13 @@ namespace {
 // A string joins the pending word when the gap between them is shorter than
 // this fraction of their smaller advance per byte.
 constexpr double kJoinFraction = 0.3;
+// A pending word that would grow past this many bytes is written out and
+// the string starts a word of its own: text painted over and over at one
+// spot would otherwise hold memory without bound.
+constexpr size_t kLongestWord = 64 * 1024;
 
 struct WordBox {
-  int32_t minX, maxY, maxX, minY;
+  int64_t minX, maxY, maxX, minY;
 };
 
 std::FILE* out;  // the page text
@@ -30,10 +34,11 @@ int pageHasWords;
 WordBox lastBox;
 std::string stringText;  // one string directive's translated text
 
-int32_t FloorToInt(double v) {
-  constexpr double lo = std::numeric_limits<int32_t>::min();
-  constexpr double hi = std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(std::clamp(std::floor(v), lo, hi));
+// Boxes of text far off the page stay apart from those on it; the bound
+// keeps the middle of a box from overflowing.
+int64_t FloorToInt(double v) {
+  constexpr double bound = 0x1p62;
+  return static_cast<int64_t>(std::clamp(std::floor(v), -bound, bound));
 }
 
 // Writes the pending word with the separator that its box asks for.
@@ -50,7 +55,7 @@ void Output() {
   WordBox b = {FloorToInt(boxScale * minX), FloorToInt(boxScale * maxY),
                FloorToInt(boxScale * maxX), FloorToInt(boxScale * minY)};
   if (pageHasWords) {
-    int64_t mid = (int64_t{b.minY} + b.maxY) / 2;
+    int64_t mid = (b.minY + b.maxY) / 2;
     // A flat previous word gives no line to compare with: stay on it.
     bool lastIsFlat = lastBox.minX < lastBox.maxX && lastBox.maxY <= lastBox.minY;
     bool sameLine = b.minX < b.maxX && b.minY < b.maxY && b.minX >= lastBox.minX &&
@@ -99,7 +104,8 @@ void ParseString() {
   Pair end = ParsePair();
   if (stringText.empty()) return;
   if (!wordText.empty()) {
-    if (Joins(start, end, stringText.size())) {
+    if (Joins(start, end, stringText.size()) &&
+        wordText.size() + stringText.size() <= kLongestWord) {
       wordText += stringText;
       wordEnd = end;
       return;
