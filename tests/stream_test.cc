@@ -859,6 +859,69 @@ showpage
   EXPECT_TRUE(alone == with) << "the pages differ";
 }
 
+// Glyph procedures that leave their operands, leave more, clear the stack
+// or end the page: measuring gives the same advances as for a careful one,
+// each piece is reported, and a page ended inside a piece's painting gets
+// its QP after that piece's QS, which stays whole.
+TEST_F(Prelude, CarelessGlyphProceduresMeasureAndReport) {
+  auto font = [](const std::string& name, const std::string& buildChar) {
+    return "/" + name + " 10 dict dup begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def\n"
+           "  /FontBBox [0 0 500 700] def /Encoding StandardEncoding def\n"
+           "  /BuildChar { " + buildChar + " } def\nend definefont pop\n";
+  };
+  const std::string careful = font("Careful", "pop pop 500 0 0 0 500 700 setcachedevice");
+  struct Case {
+    const char* buildChar;
+    const char* letters;
+  } cases[] = {
+      {"500 0 0 0 500 700 setcachedevice", "MEFSSMFSS"},
+      {"pop pop (extra) 1 2 500 0 0 0 500 700 setcachedevice", "MEFSSMFSS"},
+      {"clear 500 0 0 0 500 700 setcachedevice", "MEFSSMFSS"},
+      {"pop pop 500 0 setcharwidth showpage", "MEFSSMFSPPPSPP"},
+  };
+  for (auto& c : cases) {
+    Job j = Gs(careful + font("Careless", c.buildChar) + R"ps(
+/Careful findfont 10 scalefont setfont 100 100 moveto (ab cd) show
+/Careless findfont 10 scalefont setfont 100 200 moveto (ab cd) show clear
+/Careful findfont 10 scalefont setfont (after) stringwidth pop pop
+countdictstack (dicts ) print =
+)ps");
+    EXPECT_EQ("dicts 3\n", j.run.err) << c.buildChar;
+    EXPECT_EQ(c.letters, Letters(j.stream)) << c.buildChar;
+    EXPECT_EQ((std::vector<std::string>{"ab", "cd", "ab", "cd"}), Pieces(j.stream)) << c.buildChar;
+    auto metrics = Only(j.stream, 'M');
+    ASSERT_EQ(2u, metrics.size()) << c.buildChar;
+    // The same advances, under the next metrics number.
+    metrics[1].numbers[0] = metrics[0].numbers[0];
+    EXPECT_EQ(metrics[0].numbers, metrics[1].numbers) << c.buildChar;
+  }
+}
+
+// Positions and sizes that pass 32 bits in hundredths are written whole,
+// and those past 10^13 device units clamped; a show under such a
+// transformation, caught or not, leaves the records whole, and the font
+// is reported again under the next one.
+TEST_F(Prelude, HugeNumbersAreWrittenOrClamped) {
+  Job j = Gs(R"ps(/Helvetica findfont 10 scalefont setfont 100 100 moveto (before) show
+{ 1e30 1e30 scale (probe) show } stopped =
+initmatrix 100 120 moveto (after) show 3e7 0 moveto (far) show
+/Helvetica findfont 1e7 scalefont setfont 100 100 moveto (huge) show
+)ps");
+  EXPECT_EQ("false\n", j.run.err);  // as the interpreter alone
+  EXPECT_EQ("MEFSMFSMFSSMFS", Letters(j.stream));
+  const long clamped = 999999986991104;  // 10^15 in the interpreter's reals
+  auto fonts = Only(j.stream, 'F');
+  ASSERT_EQ(4u, fonts.size());
+  EXPECT_EQ((std::vector<long>{2, clamped, 0, 0, -clamped, 1, 2}), fonts[1].numbers);
+  EXPECT_EQ((std::vector<long>{3, 1000, 0, 0, -1000, 1, 3}), fonts[2].numbers);
+  EXPECT_EQ((std::vector<long>{4, 1000000000, 0, 0, -1000000000, 1, 4}), fonts[3].numbers);
+  auto s = Only(j.stream, 'S');
+  ASSERT_EQ(5u, s.size());
+  EXPECT_EQ(clamped, s[1].numbers[4]);
+  EXPECT_EQ(3000000000, s[3].numbers[1]);
+  EXPECT_EQ((std::vector<std::string>{"before", "probe", "after", "far", "huge"}), Pieces(j.stream));
+}
+
 // Advances kept across a restore are those that measuring gives: a font
 // measured at one size and reported again at another gets the other
 // size's advances, which differ in the last digits.
