@@ -859,6 +859,47 @@ showpage
   EXPECT_TRUE(alone == with) << "the pages differ";
 }
 
+// The job sets MaxOpStack just above its own stack, at every depth around
+// where the interpreter's stack grows, so that a push in the middle of the
+// prelude's work fails: its stackoverflow handler finds nothing of the
+// prelude's on the stacks.
+TEST_F(Prelude, StackOverflowsFindNothingOfThePrelude) {
+  Job j = Gs(R"ps(
+/found 0 def
+/hunt {                                 % object depth ->
+  exch
+  dup type /dicttype eq { dup /inUse known { userdict /found found 1 add put } if } if
+  dup type dup /arraytype eq exch /packedarraytype eq or { dup rcheck } { false } ifelse
+  2 index 0 gt and { dup { 2 index 1 sub hunt } forall } if
+  pop pop
+} def
+errordict /stackoverflow {
+  countdictstack array dictstack 1 hunt count array astore dup 3 hunt aload pop stop
+} put
+/Fast 10 dict dup begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def
+  /FontBBox [0 0 500 700] def /Encoding StandardEncoding def
+  /BuildChar { pop pop 500 0 0 0 500 700 setcachedevice } def
+end definefont pop
+/paints [
+  { (x y) show } { { pop pop } (ab) kshow } { { pop pop pop } (ab) cshow } { (ab) [5 5] xshow }
+  { /a glyphshow } { (ab) stringwidth } { /Fast findfont 10 scalefont setfont (ab) show }
+] def
+700 1 900 {
+  /depth exch def
+  paints {
+    /paint exch def
+    /Helvetica findfont 10 scalefont setfont 100 100 moveto
+    depth { 0 } repeat
+    << /MaxOpStack depth 3 add >> setuserparams
+    { paint } stopped pop clear
+    << /MaxOpStack 300000 >> setuserparams
+  } forall
+} for
+(found ) print found =
+)ps");
+  EXPECT_EQ("found 0\n", j.run.err);
+}
+
 // Glyph procedures that leave their operands, leave more, clear the stack
 // or end the page: measuring gives the same advances as for a careful one,
 // each piece is reported, and a page ended inside a piece's painting gets
