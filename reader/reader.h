@@ -15,8 +15,7 @@ int Next();
 int NextInDirective();
 // One decimal integer after optional white space.
 int32_t ReadInt();
-// Two integers, each in hundredths; these may pass 32 bits, as far as the
-// bound that the prelude clamps positions and sizes to.
+// Two integers, each in hundredths; positions and sizes may pass 32 bits.
 Pair ParsePair();
 
 // Word and line assembly (words.cc).

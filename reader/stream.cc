@@ -25,7 +25,8 @@ constexpr size_t kInitialCapacity = 100;
 // restore); past it a table would take more memory than it is worth.
 constexpr int32_t kLargestNumber = 1 << 22;
 // Positions and sizes, in hundredths: the prelude clamps what it writes to
-// this bound, 2^50, which a double and the interpreter's reals hold exactly.
+// 10^15, text far off any page; past 2^50, which a double holds exactly, a
+// number is no position.
 constexpr int64_t kLargestCoordinate = int64_t{1} << 50;
 // A font box mapped to the page that is less high than this many device
 // units is rebuilt from the font's widest character.

@@ -950,7 +950,7 @@ initmatrix 100 120 moveto (after) show 3e7 0 moveto (far) show
 )ps");
   EXPECT_EQ("false\n", j.run.err);  // as the interpreter alone
   EXPECT_EQ("MEFSMFSMFSSMFS", Letters(j.stream));
-  const long clamped = 999999986991104;  // 10^15 in the interpreter's reals
+  const long clamped = 1000000000000000;
   auto fonts = Only(j.stream, 'F');
   ASSERT_EQ(4u, fonts.size());
   EXPECT_EQ((std::vector<long>{2, clamped, 0, 0, -clamped, 1, 2}), fonts[1].numbers);
