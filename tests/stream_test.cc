@@ -873,16 +873,23 @@ TEST_F(Prelude, StackOverflowsFindNothingOfThePrelude) {
   2 index 0 gt and { dup { 2 index 1 sub hunt } forall } if
   pop pop
 } def
-errordict /stackoverflow {
-  countdictstack array dictstack 1 hunt count array astore dup 3 hunt aload pop stop
-} put
-/Fast 10 dict dup begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def
+/handler { countdictstack array dictstack 1 hunt count array astore dup 3 hunt aload pop stop } def
+errordict /stackoverflow /handler load put
+errordict /undefined /handler load put
+% Glyph procedures that lower the limit themselves, and one that then fails.
+/boxes {                                % name buildchar ->
+  10 dict begin /BuildChar exch def /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def
   /FontBBox [0 0 500 700] def /Encoding StandardEncoding def
-  /BuildChar { pop pop 500 0 0 0 500 700 setcachedevice } def
-end definefont pop
+  currentdict end definefont pop
+} def
+/Lowers { pop pop << /MaxOpStack count 3 add >> setuserparams 500 0 setcharwidth } boxes
+/Fails { pop pop << /MaxOpStack count 3 add >> setuserparams nosuchglyph } boxes
 /paints [
   { (x y) show } { { pop pop } (ab) kshow } { { pop pop pop } (ab) cshow } { (ab) [5 5] xshow }
-  { /a glyphshow } { (ab) stringwidth } { /Fast findfont 10 scalefont setfont (ab) show }
+  { /a glyphshow } { (ab) stringwidth }
+  { /Lowers findfont 10 scalefont setfont (a b) show }
+  { /Lowers findfont 10 scalefont setfont (ab) [5 5] xshow }
+  { /Fails findfont 10 scalefont setfont (a b) show }
 ] def
 700 1 900 {
   /depth exch def
