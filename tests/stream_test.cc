@@ -910,7 +910,8 @@ errordict /undefined /handler load put
 // Glyph procedures that leave their operands, leave more, clear the stack
 // or end the page: measuring gives the same advances as for a careful one,
 // each piece is reported, and a page ended inside a piece's painting gets
-// its QP after that piece's QS, which stays whole.
+// its QP after that piece's QS, which stays whole (once for each time the
+// glyph is painted: not when xshow measures its advance).
 TEST_F(Prelude, CarelessGlyphProceduresMeasureAndReport) {
   auto font = [](const std::string& name, const std::string& buildChar) {
     return "/" + name + " 10 dict dup begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def\n"
@@ -922,21 +923,23 @@ TEST_F(Prelude, CarelessGlyphProceduresMeasureAndReport) {
     const char* buildChar;
     const char* letters;
   } cases[] = {
-      {"500 0 0 0 500 700 setcachedevice", "MEFSSMFSS"},
-      {"pop pop (extra) 1 2 500 0 0 0 500 700 setcachedevice", "MEFSSMFSS"},
-      {"clear 500 0 0 0 500 700 setcachedevice", "MEFSSMFSS"},
-      {"pop pop 500 0 setcharwidth showpage", "MEFSSMFSPPPSPP"},
+      {"500 0 0 0 500 700 setcachedevice", "MEFSSMFSSSS"},
+      {"pop pop (extra) 1 2 500 0 0 0 500 700 setcachedevice", "MEFSSMFSSSS"},
+      {"clear 500 0 0 0 500 700 setcachedevice", "MEFSSMFSSSS"},
+      {"pop pop 500 0 setcharwidth showpage", "MEFSSMFSPPPSPPSPSP"},
   };
   for (auto& c : cases) {
     Job j = Gs(careful + font("Careless", c.buildChar) + R"ps(
 /Careful findfont 10 scalefont setfont 100 100 moveto (ab cd) show
 /Careless findfont 10 scalefont setfont 100 200 moveto (ab cd) show clear
+100 220 moveto (ef) [5 5] xshow clear
 /Careful findfont 10 scalefont setfont (after) stringwidth pop pop
 countdictstack (dicts ) print =
 )ps");
     EXPECT_EQ("dicts 3\n", j.run.err) << c.buildChar;
     EXPECT_EQ(c.letters, Letters(j.stream)) << c.buildChar;
-    EXPECT_EQ((std::vector<std::string>{"ab", "cd", "ab", "cd"}), Pieces(j.stream)) << c.buildChar;
+    EXPECT_EQ((std::vector<std::string>{"ab", "cd", "ab", "cd", "e", "f"}), Pieces(j.stream))
+        << c.buildChar;
     auto metrics = Only(j.stream, 'M');
     ASSERT_EQ(2u, metrics.size()) << c.buildChar;
     // The same advances, under the next metrics number.
