@@ -77,6 +77,14 @@ TEST_F(BadInput, Documents) {
   std::string random;
   std::mt19937 gen(7);
   for (int i = 0; i < 4096; ++i) random += static_cast<char>(gen());
+  // A Type 3 font whose glyph procedure clears the stack and ends the page.
+  const std::string careless =
+      "/Careless 10 dict dup begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def\n"
+      "/FontBBox [0 0 500 700] def /Encoding StandardEncoding def\n"
+      "/BuildChar { clear 500 0 setcharwidth showpage } def end definefont pop\n";
+  // Text painted again and again at one spot: one word, written in parts
+  // of 64 KiB.
+  const std::string x = std::string(65536, 'x');
   mkdir((dir + "/folder.ps").c_str(), 0700);
   struct Case {
     const char* name;
@@ -95,6 +103,20 @@ TEST_F(BadInput, Documents) {
       {"error-page2.ps",
        kFont + "72 720 moveto (one) show showpage\n72 720 moveto (two) show foo showpage\n", true,
        1, "one\n\f\ntwo\n", "Error: /undefined in foo"},
+      {"getenv.ps", kFont + "72 720 moveto (HOME) getenv show showpage\n", true, 1, "",
+       "Error: /undefined in getenv"},
+      {"far-text.ps", kFont + "3e7 3e7 moveto (far) show 72 720 moveto (near) show showpage\n",
+       true, 0, "far\nnear\n\f\n", ""},
+      {"caught-error.ps",
+       kFont + "72 720 moveto { 1e30 1e30 scale (probe) show } stopped pop\n"
+               "initmatrix 72 700 moveto (after) show showpage\n",
+       true, 0, "probe after\n\f\n", ""},
+      {"careless-glyphs.ps",
+       careless + "/Careless findfont 10 scalefont setfont 72 720 moveto (ab) show\n" + kFont +
+           "72 700 moveto (after) show showpage\n",
+       true, 0, "ab\n\f\n\f\nafter\n\f\n", ""},
+      {"same-spot.ps", kFont + "1 1 200000 { pop 72 720 moveto (x) show } for showpage\n", true, 0,
+       x + " " + x + " " + x + " " + std::string(200000 - 3 * 65536, 'x') + "\n\f\n", ""},
       {"prints-directives.ps",
        "(QC\\nQP\\nQS 1 0 0 1 a 0 0 \\nQE -1 0 \\n) print flush\n" + kFont +
            "72 720 moveto (real) show (%stdout) (w) file (QC\\n) writestring showpage\n",
