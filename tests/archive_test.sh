@@ -1,0 +1,206 @@
+#!/bin/bash
+# The README's recipes for a tree of documents, taken from README.md and run
+# as written on a tree made here: every text as quillon alone gives it, no
+# text for the broken document, the failure in the job log and nowhere else,
+# a resumed run that converts only what is left, and nothing left behind.
+# Usage: tests/archive_test.sh build-dir source-dir   (needs parallel, rsync)
+set -euo pipefail
+build=$(realpath "$1")
+src=$(realpath "$2")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The section's code blocks, one file each, in their order.
+awk -v dir="$scratch" '
+  /^## / { here = ($0 == "## Converting a tree of documents"); next }
+  !here { next }
+  /^    / { if (!open) { n++; open = 1 } print substr($0, 5) > (dir "/block" n); next }
+  { open = 0 }
+' "$src/README.md"
+block() {  # block N WORD: the Nth block's file, after a look that it is the one meant
+  grep -qF -- "$2" "block$1" 2>/dev/null || fail "README block $1 does not hold '$2'"
+  echo "block$1"
+}
+local_run=$(block 1 "--resume-failed")
+listing=$(block 2 "convert.log")
+other_root=$(block 3 "../text/")
+remote_run=$(block 4 "--transferfile")
+missing=$(block 5 "-exec sh")
+with_xargs=$(block 6 "xargs -0")
+
+# The manual page shows the local recipe; it must not drift from the README.
+awk '/^\.EX/ { ex = ""; on = 1; next } /^\.EE/ { on = 0; if (ex ~ /convert\.log/) printf "%s", ex; next }
+     on { ex = ex $0 "\n" }' "$src/man/quillon.1" |
+  sed -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" -e 's/\\e/\\/g' > man-recipe
+cmp -s man-recipe "$local_run" || { diff man-recipe "$local_run" >&2; fail "quillon(1) and README recipes differ"; }
+
+# quillon as the recipes find it on PATH, noting each document it is given.
+mkdir bin tmp
+cat > bin/quillon <<EOF
+#!/bin/bash
+printf '%s\\0' "\$1" >> "$scratch/calls"
+exec -a quillon "$build/quillon" "\$@"
+EOF
+chmod +x bin/quillon
+export PATH="$scratch/bin:$PATH" TMPDIR="$scratch/tmp"
+# More jobs at once than this machine may have cores.
+export PARALLEL="-j 32"
+
+document() {  # document PATH WORD: two pages that name the word
+  mkdir -p "$(dirname "$1")"
+  printf '%%!PS\n/Times-Roman findfont 12 scalefont setfont\n72 720 moveto (%s on page one) show\n72 700 moveto (a second line) show showpage\n72 720 moveto (%s on page two) show showpage\n' "$2" "$2" > "$1"
+}
+broken=reports/old\ notes/broken\ doc.ps
+break_it() { printf '%%!PS\n/Times-Roman findfont 12 scalefont setfont\n72 720 moveto (half) show\nnosuchoperator\nshowpage\n' > "$broken"; }
+document "reports/plain/a.ps" alpha
+document "reports/old notes/1994/first report.ps" beta
+document "reports/old notes/it's \$HOME & \`date\`; (x).eps" gamma
+document "reports/Upper/B.EPS" delta
+document "reports/odd/-dash.ps" epsilon
+document "reports/odd/new"$'\n'"line.ps" zeta
+for i in $(seq 1 30); do document "reports/many/dir $i/doc $i.ps" "many$i"; done
+echo 'not a document' > "reports/plain/a.ps.bak"
+break_it
+mkdir -p hosts/alpha hosts/beta
+(cd reports && find . -type f \( -iname '*.ps' -o -iname '*.eps' \) -print0 | sort -z) > all
+nth() { tr '\0\n' '\n\0' < all | sed -n "$1p" | tr '\0\n' '\n\0'; }  # the Nth document, as a job
+quoted_broken=$(printf '%s' "./${broken#reports/}" | parallel --shellquote)
+
+run() {  # run NAME BLOCK [DIR]: the block in bash, from DIR (default here)
+  rm -f calls
+  set +e
+  (cd "${3:-.}" && bash "$scratch/$2") > "$1.out" 2> "$1.err"
+  status=$?
+  set -e
+  [ ! -s "$1.out" ] || fail "$1: wrote to standard output: $(head -3 "$1.out")"
+  [ -z "$(ls -A tmp)" ] || fail "$1: left in TMPDIR: $(ls -A tmp)"
+}
+# Each text as quillon alone gives it, under ROOT; none for the documents
+# that fail alone, which must be the broken one exactly when it is broken.
+check_texts() {  # check_texts WHAT ROOT BROKEN(yes|no)
+  local doc txt
+  while IFS= read -r -d '' doc; do
+    txt=$2/${doc%.*}.txt
+    if (cd reports && "$build/quillon" "$doc") > want 2> /dev/null; then
+      [ "reports/${doc#./}" != "$broken" ] || [ "$3" = no ] || fail "fixture: the broken document converts"
+      [ -s want ] || fail "fixture: no text from $doc"
+      [ -f "reports/$txt" ] || fail "$1: no text for $doc"
+      cmp -s want "reports/$txt" || fail "$1: text of $doc differs from quillon run alone"
+    else
+      [ "reports/${doc#./}" = "$broken" ] || fail "fixture: $doc fails alone"
+      [ ! -e "reports/$txt" ] || fail "$1: a text for the failed $doc"
+    fi
+  done < all
+  [ -z "$(find . -name '*.tmp')" ] || fail "$1: partial texts left: $(find . -name '*.tmp')"
+}
+same_calls() {  # same_calls WHAT FILE: quillon was given exactly these documents
+  sort -z calls | cmp -s - <(sort -z "$2") || fail "$1: converted $(tr '\0' '|' < calls), not $(tr '\0' '|' < "$2")"
+}
+# The only messages are the broken document's, each line naming it first.
+messages_name_broken() {
+  local prefix="quillon: ./${broken#reports/}: "
+  [ -s "$1.err" ] || fail "$1: no message for the broken document"
+  awk -v p="$prefix" 'index($0, p) != 1 { print; bad = 1 } END { exit bad }' "$1.err" > stray ||
+    fail "$1: messages without '$prefix' in front: $(head -3 stray)"
+}
+
+# Every document on every core: one failure, said by the exit status, the
+# log and the messages.
+run first "$local_run"
+[ "$status" = 1 ] || fail "first: exit status $status, not 1 for one failed document"
+check_texts first . yes
+same_calls first all
+messages_name_broken first
+(cd reports && bash "$scratch/$listing") > failed
+[ "$(wc -l < failed)" = 1 ] || fail "listing: not one failed job: $(cat failed)"
+IFS=$'\t' read -r exitval signal command < failed
+[ "$exitval" != 0 ] && [ "$signal" = 0 ] || fail "listing: exit status $exitval, signal $signal"
+[[ $command == *"quillon $quoted_broken "* ]] || fail "listing: '$command' does not name $quoted_broken"
+
+# As if interrupted before jobs 2 and 5 ended, and the broken document
+# mended since: the same command converts those three and nothing else.
+awk -F'\t' '$1 != 2 && $1 != 5' reports/convert.log > log && mv log reports/convert.log
+{ nth 2; nth 5; } | while IFS= read -r -d '' doc; do rm "reports/${doc%.*}.txt"; done
+document "$broken" mended
+{ nth 2; nth 5; printf '%s\0' "./${broken#reports/}"; } > resumed
+run resume "$local_run"
+[ "$status" = 0 ] || fail "resume: exit status $status: $(head -5 resume.err)"
+check_texts resume . no
+same_calls resume resumed
+[ ! -s resume.err ] || fail "resume: messages: $(head -3 resume.err)"
+(cd reports && bash "$scratch/$listing") > failed
+[ ! -s failed ] || fail "listing after resume: $(cat failed)"
+
+# Under another root, mirroring the tree.
+break_it
+rm reports/convert.log
+run other-root "$other_root"
+[ "$status" = 1 ] || fail "other-root: exit status $status"
+check_texts other-root ../text yes
+same_calls other-root all
+messages_name_broken other-root
+
+# Over "machines" reached through an ssh that runs the command here in a
+# directory of its own, with the texts back through rsync.
+cat > bin/fakessh <<EOF
+#!/bin/bash
+while [[ \$1 == -* ]]; do case \$1 in -l|-p|-o|-S|-i) shift 2;; *) shift;; esac; done
+host=\$1; shift; [[ \$1 == -- ]] && shift
+cd "$scratch/hosts/\$host" && HOME="$scratch/hosts/\$host" exec bash -c "\$*"
+EOF
+chmod +x bin/fakessh
+find reports -name '*.txt' -delete
+rm reports/convert.log
+# Each host's own job count, so that every host gets work.
+export PARALLEL_SSH=fakessh PARALLEL=
+run remote "$remote_run"
+[ "$status" = 1 ] || fail "remote: exit status $status: $(head -5 remote.err)"
+check_texts remote . yes
+same_calls remote all
+for host in alpha beta; do
+  cut -f2 reports/convert.log | grep -qx "$host" || fail "remote: no job ran on $host"
+  [ -z "$(ls -A "hosts/$host")" ] || fail "remote: left on $host: $(find "hosts/$host")"
+done
+awk -F'\t' -v q="quillon $quoted_broken " 'NR > 1 && index($9, q) && $7 != 0 { found = 1 } END { exit !found }' \
+  reports/convert.log || fail "remote: the log has no failure for the broken document"
+
+# The documents without a text: the broken one, and one whose text is gone.
+rm "reports/plain/a.txt"
+(cd reports && bash "$scratch/$missing") | sort > missing.out
+printf '%s\n' "./${broken#reports/}" ./plain/a.ps | sort | cmp -s - missing.out ||
+  fail "missing: listed $(cat missing.out)"
+
+# The same with xargs.
+find reports -name '*.txt' -delete
+run xargs "$with_xargs" reports
+[ "$status" = 123 ] || fail "xargs: exit status $status"
+check_texts xargs . yes
+same_calls xargs all
+messages_name_broken xargs
+
+# Runs at once in one TMPDIR, each with its own prelude files: a page with
+# text in three directions, read in three orientations by turns.
+cat > turned.ps <<'EOF'
+%!PS
+/Times-Roman findfont 12 scalefont setfont
+72 720 moveto (across the page) show 72 700 moveto (second line across) show
+gsave 300 300 translate 90 rotate 0 0 moveto (running up the page) show
+0 -14 moveto (and up again) show grestore
+gsave 500 600 translate -90 rotate 0 0 moveto (running down the page) show grestore
+showpage
+EOF
+options=(-portrait -landscape -landscapeOther)
+for o in "${options[@]}"; do "$build/quillon" "$o" turned.ps > "want$o"; done
+mkdir at-once
+for i in $(seq 0 47); do
+  quillon "${options[i % 3]}" turned.ps > "at-once/$i" 2>> at-once.err &
+done
+wait
+[ ! -s at-once.err ] || fail "at once: $(head -3 at-once.err)"
+for i in $(seq 0 47); do
+  cmp -s "want${options[i % 3]}" "at-once/$i" || fail "at once: run $i (${options[i % 3]}) differs from its run alone"
+done
+[ -z "$(ls -A tmp)" ] || fail "at once: left in TMPDIR: $(ls -A tmp)"
+echo "archive recipes: ok"
