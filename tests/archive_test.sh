@@ -8,7 +8,8 @@ set -euo pipefail
 build=$(realpath "$1")
 src=$(realpath "$2")
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+group=
+trap '[ -z "$group" ] || kill -KILL -- -"$group" 2> /dev/null; rm -rf "$scratch"' EXIT
 cd "$scratch"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -65,7 +66,6 @@ echo 'not a document' > "reports/plain/a.ps.bak"
 break_it
 mkdir -p hosts/alpha hosts/beta
 (cd reports && find . -type f \( -iname '*.ps' -o -iname '*.eps' \) -print0 | sort -z) > all
-nth() { tr '\0\n' '\n\0' < all | sed -n "$1p" | tr '\0\n' '\n\0'; }  # the Nth document, as a job
 quoted_broken=$(printf '%s' "./${broken#reports/}" | parallel --shellquote)
 
 run() {  # run NAME BLOCK [DIR]: the block in bash, from DIR (default here)
@@ -119,12 +119,41 @@ IFS=$'\t' read -r exitval signal command < failed
 [ "$exitval" != 0 ] && [ "$signal" = 0 ] || fail "listing: exit status $exitval, signal $signal"
 [[ $command == *"quillon $quoted_broken "* ]] || fail "listing: '$command' does not name $quoted_broken"
 
-# As if interrupted before jobs 2 and 5 ended, and the broken document
-# mended since: the same command converts those three and nothing else.
-awk -F'\t' '$1 != 2 && $1 != 5' reports/convert.log > log && mv log reports/convert.log
-{ nth 2; nth 5; } | while IFS= read -r -d '' doc; do rm "reports/${doc%.*}.txt"; done
+# Interrupted as with ^C while one document never ends: no text of it, no
+# interpreter and no temporary file left. Then, it and the broken document
+# mended, the same command converts those two and nothing else.
+endless=reports/odd/-dash.ps
+printf '%%!PS\n/Times-Roman findfont 12 scalefont setfont\n72 720 moveto (forever) show\n{ } loop\n' > "$endless"
+rm reports/convert.log
+find reports -name '*.txt' -delete
+setsid bash "$local_run" > interrupted.out 2> interrupted.err &
+group=$!
+others=$(( $(tr -cd '\0' < all | wc -c) - 2 ))
+for _ in $(seq 1 600); do
+  [ "$(find reports -name '*.txt' -printf x | wc -c)" = "$others" ] && [ -e "${endless%.*}.txt.tmp" ] &&
+    grep -qF "quillon $quoted_broken " reports/convert.log && break
+  sleep 0.1
+done
+kill -INT -- -"$group"
+set +e; wait "$group"; status=$?; set -e
+[ "$status" != 0 ] || fail "interrupted: exit status 0"
+lingering() {  # interpreters of this test, known by their prelude's path
+  local p cmd
+  for p in /proc/[0-9]*; do
+    cmd=$(tr '\0' ' ' < "$p/cmdline" 2> /dev/null) || continue
+    [[ $cmd != *"$scratch/tmp/"* ]] || echo "${p#/proc/}"
+  done
+}
+for _ in $(seq 1 50); do [ -z "$(lingering)" ] && break; sleep 0.1; done
+[ -z "$(lingering)" ] || fail "interrupted: interpreters left: $(lingering)"
+group=
+[ -z "$(ls -A tmp)" ] || fail "interrupted: left in TMPDIR: $(ls -A tmp)"
+[ ! -e "${endless%.*}.txt" ] || fail "interrupted: a text for the unfinished document"
+awk -F'\t' -v q="quillon ./${endless#reports/} " 'index($9, q) && $7 == 0 && $8 == 0 { bad = 1 } END { exit bad }' \
+  reports/convert.log || fail "interrupted: the log has the unfinished document as done"
+document "$endless" "no longer endless"
 document "$broken" mended
-{ nth 2; nth 5; printf '%s\0' "./${broken#reports/}"; } > resumed
+printf '%s\0' "./${endless#reports/}" "./${broken#reports/}" > resumed
 run resume "$local_run"
 [ "$status" = 0 ] || fail "resume: exit status $status: $(head -5 resume.err)"
 check_texts resume . no
