@@ -52,7 +52,7 @@ run() {
 peak_mb() { cat "$work"/out/*.mem | sort -n | tail -1 | awk '{ printf "%.1f", $1 / 1024 }'; }
 
 printf '%d documents of %d pages, %d cores (nproc), best of %d runs\n' "$count" "$got" "$cores" "$runs"
-printf '%-9s %4s %7s %8s %8s %11s %8s %12s\n' converter jobs docs/s speed-up "of ideal" "CPU ms/doc" "peak MB" "others' load"
+printf '%-9s %4s %7s %8s %8s %9s %11s %8s %12s\n' converter jobs docs/s speed-up "of ideal" "of free" "CPU ms/doc" "peak MB" "others' load"
 declare -A best
 for j in "${jobs[@]}"; do
   for _ in $(seq 1 "$runs"); do
@@ -70,9 +70,12 @@ for name in quillon ps2ascii; do
   base=${best[$name 1]%% *}
   for j in "${jobs[@]}"; do
     read -r rate cpu_ms peak load <<< "${best[$name $j]}"
-    printf '%-9s %4d %7.1f %8.2f %7.0f%% %11.0f %8s %12.1f\n' "$name" "$j" "$rate" \
+    # "of free": against the cores that the others left, at most the jobs.
+    printf '%-9s %4d %7.1f %8.2f %7.0f%% %8.0f%% %11.0f %8s %12.1f\n' "$name" "$j" "$rate" \
       "$(awk -v r="$rate" -v b="$base" 'BEGIN { print r / b }')" \
       "$(awk -v r="$rate" -v b="$base" -v j="$j" 'BEGIN { print 100 * r / b / j }')" \
+      "$(awk -v r="$rate" -v b="$base" -v j="$j" -v c="$cores" -v o="$load" \
+        'BEGIN { f = c - o; if (f > j) f = j; if (f < 1) f = 1; print 100 * r / b / f }')" \
       "$cpu_ms" "$peak" "$load"
   done
 done
