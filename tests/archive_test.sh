@@ -38,14 +38,15 @@ awk '/^\.EX/ { ex = ""; on = 1; next } /^\.EE/ { on = 0; if (ex ~ /convert\.log/
 cmp -s man-recipe "$local_run" || { diff man-recipe "$local_run" >&2; fail "quillon(1) and README recipes differ"; }
 
 # quillon as the recipes find it on PATH, noting each document it is given.
-mkdir bin tmp
+mkdir bin tmp home
 cat > bin/quillon <<EOF
 #!/bin/bash
 printf '%s\\0' "\$1" >> "$scratch/calls"
 exec -a quillon "$build/quillon" "\$@"
 EOF
 chmod +x bin/quillon
-export PATH="$scratch/bin:$PATH" TMPDIR="$scratch/tmp"
+# parallel keeps files of its own under HOME.
+export PATH="$scratch/bin:$PATH" TMPDIR="$scratch/tmp" HOME="$scratch/home"
 # More jobs at once than this machine may have cores.
 export PARALLEL="-j 32"
 
