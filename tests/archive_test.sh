@@ -130,11 +130,13 @@ find reports -name '*.txt' -delete
 setsid bash "$local_run" > interrupted.out 2> interrupted.err &
 group=$!
 others=$(( $(tr -cd '\0' < all | wc -c) - 2 ))
+ready=
 for _ in $(seq 1 600); do
   [ "$(find reports -name '*.txt' -printf x | wc -c)" = "$others" ] && [ -e "${endless%.*}.txt.tmp" ] &&
-    grep -qF "quillon $quoted_broken " reports/convert.log && break
+    grep -qF "quillon $quoted_broken " reports/convert.log && ready=1 && break
   sleep 0.1
 done
+[ -n "$ready" ] || fail "interrupted: the other documents were not done within a minute"
 kill -INT -- -"$group"
 set +e; wait "$group"; status=$?; set -e
 [ "$status" != 0 ] || fail "interrupted: exit status 0"
