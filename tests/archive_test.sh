@@ -114,6 +114,16 @@ run first "$local_run"
 check_texts first . yes
 same_calls first all
 messages_name_broken first
+# One quillon over all the good documents in order writes the same texts.
+good=()
+: > texts
+while IFS= read -r -d '' doc; do
+  [ "reports/${doc#./}" != "$broken" ] || continue
+  good+=("$doc")
+  cat "reports/${doc%.*}.txt" >> texts
+done < all
+(cd reports && "$build/quillon" "${good[@]}") > sequential
+cmp -s sequential texts || fail "first: the texts differ from one run of quillon over all the documents"
 (cd reports && bash "$scratch/$listing") > failed
 [ "$(wc -l < failed)" = 1 ] || fail "listing: not one failed job: $(cat failed)"
 IFS=$'\t' read -r exitval signal command < failed
