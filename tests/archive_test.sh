@@ -150,15 +150,11 @@ done
 kill -INT -- -"$group"
 set +e; wait "$group"; status=$?; set -e
 [ "$status" != 0 ] || fail "interrupted: exit status 0"
-lingering() {  # interpreters of this test, known by their prelude's path
-  local p cmd
-  for p in /proc/[0-9]*; do
-    cmd=$(tr '\0' ' ' < "$p/cmdline" 2> /dev/null) || continue
-    [[ $cmd != *"$scratch/tmp/"* ]] || echo "${p#/proc/}"
-  done
+lingering() {  # processes of the interrupted run's session: parallel, jobs, interpreters
+  ps -e -o sid= -o pid= -o comm= | awk -v s="$group" '$1 == s { print $2 "(" $3 ")" }'
 }
 for _ in $(seq 1 50); do [ -z "$(lingering)" ] && break; sleep 0.1; done
-[ -z "$(lingering)" ] || fail "interrupted: interpreters left: $(lingering)"
+[ -z "$(lingering)" ] || fail "interrupted: processes left: $(lingering)"
 group=
 [ -z "$(ls -A tmp)" ] || fail "interrupted: left in TMPDIR: $(ls -A tmp)"
 [ ! -e "${endless%.*}.txt" ] || fail "interrupted: a text for the unfinished document"
