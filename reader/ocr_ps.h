@@ -28,6 +28,8 @@ struct FontRecord {
   Pair xUnit, yUnit;  // images of character-space (1000, 0) and (0, 1000)
   int32_t encoding, metrics;
   Pair descent, ascent;  // baseline to the bottom and to the top of the font's box
+  double wordSpace;      // length of its space character's advance; 0 when it has none
+  double em;             // its em: |yUnit|, or the box's height when that is less
 };
 
 // How a report stream ended.

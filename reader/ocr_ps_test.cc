@@ -34,12 +34,13 @@ Outcome Convert(const std::string& stream) {
 }
 
 // Builders for directives in the stream's own layout; numbers in hundredths.
-std::string Metrics(int m, int blx, int bly, int trx, int tr_y, int advance = 500) {
+// Every code advances by advance, the space (32) by space when given.
+std::string Metrics(int m, int blx, int bly, int trx, int tr_y, int advance = 500, int space = -1) {
   std::string s = "QM " + std::to_string(m) + " " + std::to_string(blx) + " " +
                   std::to_string(bly) + " " + std::to_string(trx) + " " + std::to_string(tr_y) + " ";
   for (int c = 0; c < 256; ++c) {
     if (c % 8 == 0) s += "\n";
-    s += std::to_string(advance) + " 0 ";
+    s += std::to_string(c == 32 && space >= 0 ? space : advance) + " 0 ";
   }
   return s + "\n";
 }
@@ -234,7 +235,10 @@ TEST(Assembly, JoinDecisions) {
     std::string text;
   } cases[] = {
       {"accent set back inside the word", Str(1, 10100, 20000, "'", 10100, 20000), "ab'"},
-      {"gap exactly 0.3 of the advance", Str(1, 11150, 20000, "cd", 12150, 20000), "ab cd"},
+      // 0.3 of the advance per byte is 1.5, but a thin space of 1/6 em
+      // joins: up to 0.175 em does.
+      {"gap under 0.175 em", Str(1, 11174, 20000, "cd", 12174, 20000), "abcd"},
+      {"gap of 0.175 em", Str(1, 11175, 20000, "cd", 12175, 20000), "ab cd"},
       {"set back but off the baseline", Str(1, 10100, 19900, "x", 10600, 19900), "ab x"},
       {"nothing translated", Str(1, 30000, 20000, std::string(1, '\0'), 30000, 20000) +
                                  Str(1, 11100, 20000, "c", 11600, 20000),
@@ -243,6 +247,55 @@ TEST(Assembly, JoinDecisions) {
   };
   for (const auto& c : cases) {
     std::string s = kSetup + Str(1, 10000, 20000, "ab", 11000, 20000) + c.second + "QP\n";
+    EXPECT_EQ(std::string(c.text) + "\n\f\n", Convert(s).text) << c.what;
+  }
+}
+
+// The gap that breaks a word is judged against what the font says a word
+// space is: its space character's advance, or for a font without one its
+// em, with the advance per byte deciding in between.
+TEST(Assembly, GapsAgainstTheWordSpace) {
+  // All three are 10 units to the em (box -2 to 9) on a y-down page.
+  // 1: a space of 2.5 and letters of 5, as Times at 10 points; 2: the same
+  // font under another number; 3: letters of 10; 4: no space character.
+  std::string noSpace = "QE 2 256 ";
+  for (int c = 0; c < 256; ++c)
+    noSpace += (c % 16 == 0 ? "\n" : "") + std::to_string(c == 32 ? 9999 : c) + " ";
+  const std::string fonts = Metrics(1, 0, -20000, 100000, 90000, 50000, 25000) + Latin1(1) +
+                            Font(1, 1000, 0, 0, -1000) + Font(2, 1000, 0, 0, -1000) +
+                            Metrics(2, 0, -20000, 100000, 90000, 100000, 25000) +
+                            Font(3, 1000, 0, 0, -1000, 1, 2) + noSpace + "\n" +
+                            Font(4, 1000, 0, 0, -1000, 2, 1);
+  struct Case {
+    const char* what;
+    int font, second;  // the font of "ab" and of "cd"
+    int gap;           // from the end of ab to cd, in hundredths
+    const char* text;
+  } cases[] = {
+      // Space 2.5: gaps under 1.8 join, from 2.25 on they break.
+      {"kern", 1, 1, -65, "abcd"},
+      {"thin space of 1/6 em", 1, 1, 167, "abcd"},
+      {"just under 0.72 of the space", 1, 1, 179, "abcd"},
+      {"just over 0.72 of the space", 1, 1, 181, "ab cd"},
+      {"italic correction where the font changes", 1, 2, 197, "abcd"},
+      {"the same gap in one font", 1, 1, 197, "ab cd"},
+      {"font change, over 0.21 em", 1, 2, 211, "ab cd"},
+      {"tracked wide letters: 0.3 of the advance is 3", 3, 3, 224, "abcd"},
+      {"just over 0.9 of the space, however wide the letters", 3, 3, 226, "ab cd"},
+      {"a folded word space", 1, 1, 250, "ab cd"},
+      // No space character: 0.175 em joins, 0.185 em breaks.
+      {"thin space without a space character", 4, 4, 167, "abcd"},
+      {"TeX's narrowest space in Times", 4, 4, 190, "ab cd"},
+      {"TeX's narrowest space in Computer Modern", 4, 4, 222, "ab cd"},
+      {"between the limits, 0.3 of the advance", 4, 4, 180, "ab cd"},
+      {"between the limits, wide letters", 4, 3, 180, "abcd"},
+  };
+  for (const auto& c : cases) {
+    int width = c.font == 3 ? 2000 : 1000;  // ab
+    int start = 10000 + width + c.gap;
+    std::string s = kSetup + fonts + Str(c.font, 10000, 20000, "ab", 10000 + width, 20000) +
+                    Str(c.second, start, 20000, "cd", start + (c.second == 3 ? 2000 : 1000), 20000) +
+                    "QP\n";
     EXPECT_EQ(std::string(c.text) + "\n\f\n", Convert(s).text) << c.what;
   }
 }

@@ -124,6 +124,10 @@ void ParseEncoding() {
       if (v[c] == kUnknownGlyph) v[c] = c;
 }
 
+// Glyph indexes of the names that the prelude takes for a font's space.
+constexpr int32_t kSpaceGlyph = 32;
+constexpr int32_t kG20Glyph = 572;
+
 Pair Scaled(Pair v, double factor) {
   return {v.x * factor / 1000, v.y * factor / 1000};
 }
@@ -146,6 +150,21 @@ void ParseFont() {
     f.descent = Scaled(f.yUnit, kRebuiltBottom * widest);
     f.ascent = Scaled(f.yUnit, kRebuiltTop * widest);
   }
+  // What a word space is in this font, for joining: its space character's
+  // advance on the page (the first code the prelude cuts strings at), and
+  // its em. A font box less high than the em is trusted over it: bitmap
+  // fonts have character units of a pixel, and an em of a thousand pixels.
+  const EncodingVector& e = *Filled(encodingTable, f.encoding);
+  auto space = std::find_if(e.begin(), e.end(),
+                            [](int32_t g) { return g == kSpaceGlyph || g == kG20Glyph; });
+  f.wordSpace = 0;
+  if (space != e.end()) {
+    const Pair& w = m->widths[space - e.begin()];
+    f.wordSpace = std::hypot((w.x * f.xUnit.x + w.y * f.yUnit.x) / 1000,
+                             (w.x * f.xUnit.y + w.y * f.yUnit.y) / 1000);
+  }
+  f.em = std::min(std::hypot(f.yUnit.x, f.yUnit.y),
+                  std::hypot(f.ascent.x - f.descent.x, f.ascent.y - f.descent.y));
 }
 
 void Init(int in, std::FILE* text) {

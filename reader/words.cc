@@ -12,8 +12,29 @@
 namespace {
 
 // A string joins the pending word when the gap between them is shorter than
-// this fraction of their smaller advance per byte.
+// this fraction of their smaller advance per byte...
 constexpr double kJoinFraction = 0.3;
+// ... held between what the fonts say a word space is. Inside words
+// typesetters put kerns, tracking, italic corrections (about 0.1 em) and
+// thin spaces of 1/6 em; between words groff never sets less than the
+// font's space, and TeX shrinks its spaces to about 2/3 of their width,
+// 0.19 em in Times and 0.22 em in Computer Modern.
+//
+// A gap below the join limit never breaks a word: kInWordSpace of the
+// font's space character (a 1/6-em thin space is 0.67 of a Times space),
+// but no less than kThinSpaceEm and no more than kInWordEm, so that a thin
+// space joins in fonts with a narrow space, and half a character is still
+// a break in a typewriter font, whose space is 0.6 em. A gap of
+// kWordSpace of the font's space always breaks the word. Fonts without a
+// space character (TeX's) break from kWordSpaceEm on. Where the font
+// changes, italic corrections widen the gap: up to kFontChangeEm joins
+// (groff sets an italic f 0.197 em after an upright letter).
+constexpr double kInWordSpace = 0.72;
+constexpr double kWordSpace = 0.9;
+constexpr double kThinSpaceEm = 0.175;
+constexpr double kInWordEm = 0.2;
+constexpr double kWordSpaceEm = 0.185;
+constexpr double kFontChangeEm = 0.21;
 // A pending word that would grow past this many bytes is written out and
 // the string starts a word of its own: text painted over and over at one
 // spot would otherwise hold memory without bound.
@@ -68,9 +89,23 @@ void Output() {
   lastBox = b;
 }
 
-// Whether a string from start to end with text of length len continues the
-// pending word.
-bool Joins(Pair start, Pair end, size_t len) {
+struct GapLimits {
+  double join, split;  // gaps below join stay in the word, from split on they break it
+};
+
+GapLimits Limits(const FontRecord& f, bool fontChange) {
+  if (f.em <= 0) return {0, std::numeric_limits<double>::infinity()};
+  double join = f.wordSpace > 0
+                    ? std::clamp(kInWordSpace * f.wordSpace, kThinSpaceEm * f.em, kInWordEm * f.em)
+                    : kThinSpaceEm * f.em;
+  if (fontChange) join = std::max(join, kFontChangeEm * f.em);
+  double split = f.wordSpace > 0 ? kWordSpace * f.wordSpace : kWordSpaceEm * f.em;
+  return {join, std::max(join, split)};
+}
+
+// Whether a string from start to end with text of length len, in font f,
+// continues the pending word.
+bool Joins(Pair start, Pair end, size_t len, const FontRecord& f) {
   double wx = (wordEnd.x - wordStart.x) / wordText.size();
   double wy = (wordEnd.y - wordStart.y) / wordText.size();
   double sx = (end.x - start.x) / len;
@@ -79,7 +114,12 @@ bool Joins(Pair start, Pair end, size_t len) {
   double ay = kJoinFraction * std::min(wy, sy);
   double gx = start.x - wordEnd.x;
   double gy = start.y - wordEnd.y;
-  if (ax * ax + ay * ay > gx * gx + gy * gy) return true;
+  // The word's font and the string's: the narrower word space counts.
+  bool fontChange = &f != LookupFont(wordFont);
+  GapLimits a = Limits(*LookupFont(wordFont), fontChange), b = Limits(f, fontChange);
+  double join = std::min(a.join, b.join), split = std::min(a.split, b.split);
+  double reach = std::clamp(ax * ax + ay * ay, join * join, split * split);
+  if (reach > gx * gx + gy * gy) return true;
   // A piece set back inside the word on its baseline, such as an accent.
   return start.y == wordEnd.y && wordStart.x <= wordEnd.x && wordStart.x <= start.x &&
          start.x <= wordEnd.x &&
@@ -104,7 +144,7 @@ void ParseString() {
   Pair end = ParsePair();
   if (stringText.empty()) return;
   if (!wordText.empty()) {
-    if (Joins(start, end, stringText.size()) &&
+    if (Joins(start, end, stringText.size(), *f) &&
         wordText.size() + stringText.size() <= kLongestWord) {
       wordText += stringText;
       wordEnd = end;

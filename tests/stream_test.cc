@@ -177,6 +177,28 @@ class Prelude : public testing::Test {
     return j;
   }
 
+  // The page drawn with and without the prelude is the same to the last
+  // bit, at a resolution where a shift of a thousandth of a point shows.
+  void ExpectSameMarks(const std::string& doc) {
+    // options, then the files to run -> the page
+    auto render = [&](std::vector<std::string> argv, const std::vector<std::string>& files,
+                      const std::string& out) {
+      argv.insert(argv.end(), {"-sDEVICE=pgmraw", "-r600", "-dTextAlphaBits=4",
+                               "-dGraphicsAlphaBits=4", "-sOutputFile=" + dir + "/" + out});
+      argv.insert(argv.end(), files.begin(), files.end());
+      argv.insert(argv.begin(), {"sh", "-c", "exec \"$@\" 3>/dev/null", "sh"});
+      RunResult r = ::Run(argv);
+      EXPECT_EQ(0, r.status) << r.err;
+      return ReadFile(dir + "/" + out);
+    };
+    std::string alone = render({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dNOSAFER"},
+                               {dir + "/" + doc}, "alone.pgm");
+    std::string with = render({"gs", "@" GS_RESPONSE_DIR "/quillon.gs"},
+                              {OCR_PRELUDE, "--", dir + "/" + doc}, "with.pgm");
+    ASSERT_GT(alone.size(), 1000000u);
+    EXPECT_TRUE(alone == with) << doc << ": the pages differ";
+  }
+
   std::string dir;
 };
 
@@ -359,6 +381,8 @@ TEST_F(Prelude, StringsAreCutAtTheirFontsSpaceCharacter) {
             Pieces(j.stream));
 }
 
+// Spacing that falls only on the space character, or on none, leaves
+// strings to be cut at spaces as show's are.
 TEST_F(Prelude, PieceEndsIncludeExtraSpacing) {
   // Courier at 10 is 6 units a character; each piece starts at 100.
   struct Case {
@@ -366,10 +390,11 @@ TEST_F(Prelude, PieceEndsIncludeExtraSpacing) {
     std::vector<long> xs;  // x and x' of each piece, in hundredths
   } cases[] = {
       {"(ab cd) show", {10000, 11200, 11800, 13000}},
-      {"10 0 (ab cd) ashow", {10000, 13200, 14800, 18000}},
+      {"0 0 (ab cd) ashow", {10000, 11200, 11800, 13000}},
       {"5 0 32 (ab cd) widthshow", {10000, 11200, 12300, 13500}},
-      {"5 0 32 1 0 (ab cd) awidthshow", {10000, 11400, 12600, 14000}},
-      {"3 0 98 (ab cd) widthshow", {10000, 11500, 12100, 13300}},
+      {"5 0 32 0 0 (ab cd) awidthshow", {10000, 11200, 12300, 13500}},
+      {"3 0 120 (ab cd) widthshow", {10000, 11200, 11800, 13000}},  // no x in it
+      {"0 0 98 (ab cd) widthshow", {10000, 11200, 11800, 13000}},
   };
   for (auto& c : cases) {
     Job j = Gs(std::string("/Courier findfont 10 scalefont setfont 100 100 moveto ") +
@@ -383,6 +408,67 @@ TEST_F(Prelude, PieceEndsIncludeExtraSpacing) {
     EXPECT_EQ((std::vector<std::string>{"ab", "cd"}), Pieces(j.stream)) << c.paint;
     EXPECT_EQ("stack 0\n", j.run.err) << c.paint;
   }
+}
+
+// Extra spacing between the characters of a string (ashow, awidthshow, and
+// widthshow spacing a character that is not the font's space) is reported
+// one character at a time, each from its origin to its origin plus its
+// own advance, so that the spacing shows as a gap.
+TEST_F(Prelude, SpacedCharactersAreReportedOneByOne) {
+  // Courier at 10 is 6 units a character; 100 100 is 100 742 on the device.
+  struct Case {
+    const char* paint;
+    std::vector<std::string> pieces;
+    std::vector<long> points;  // x y x' y' of each piece, in hundredths
+    const char* after;         // the current point after it
+  } cases[] = {
+      {"10 0 (ab cd) ashow", {"a", "b", "c", "d"},
+       {10000, 74200, 10600, 74200, 11600, 74200, 12200, 74200,
+        14800, 74200, 15400, 74200, 16400, 74200, 17000, 74200}, "180.0 100.0"},
+      {"-1 0 (ab) ashow", {"a", "b"},
+       {10000, 74200, 10600, 74200, 10500, 74200, 11100, 74200}, "110.0 100.0"},
+      {"0 2 (ab) ashow", {"a", "b"},
+       {10000, 74200, 10600, 74200, 10600, 74000, 11200, 74000}, "112.0 104.0"},
+      {"3 0 98 (ab cd) widthshow", {"a", "b", "c", "d"},
+       {10000, 74200, 10600, 74200, 10600, 74200, 11200, 74200,
+        12100, 74200, 12700, 74200, 12700, 74200, 13300, 74200}, "133.0 100.0"},
+      {"5 0 32 1 0 (ab cd) awidthshow", {"a", "b", "c", "d"},
+       {10000, 74200, 10600, 74200, 10700, 74200, 11300, 74200,
+        12600, 74200, 13200, 74200, 13300, 74200, 13900, 74200}, "140.0 100.0"},
+      {"0 0 98 1 0 (ab) awidthshow", {"a", "b"},
+       {10000, 74200, 10600, 74200, 10700, 74200, 11300, 74200}, "114.0 100.0"},
+      {"2 0 () ashow", {}, {}, "100.0 100.0"},
+  };
+  for (auto& c : cases) {
+    Job j = Gs(std::string("/Courier findfont 10 scalefont setfont 100 100 moveto ") + c.paint +
+               " currentpoint exch =only ( ) print = count (stack ) print =\n");
+    std::vector<long> points;
+    for (auto& d : Only(j.stream, 'S'))
+      points.insert(points.end(), {d.numbers[1], d.numbers[2], d.numbers[4], d.numbers[5]});
+    EXPECT_EQ(c.pieces, Pieces(j.stream)) << c.paint;
+    EXPECT_EQ(c.points, points) << c.paint;
+    EXPECT_EQ(std::string(c.after) + "\nstack 0\n", j.run.err) << c.paint;
+  }
+
+  // The font's own space character is the one that counts: here @, while
+  // byte 32 is a letter, and painting inside a glyph procedure reports
+  // nothing.
+  Job j = Gs(std::string(kReencode) + R"ps(
+/At StandardEncoding 256 array copy dup 32 /at put dup 64 /space put
+  /Courier findfont reencode
+/Spacing 10 dict dup begin
+  /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 600 700] def
+  /Encoding StandardEncoding def
+  /BuildChar { pop pop 600 0 0 0 600 700 setcachedevice
+    /Courier findfont 100 scalefont setfont 0 0 moveto 50 0 (in) ashow } def
+end definefont pop
+/At findfont 10 scalefont setfont 100 100 moveto
+5 0 64 (a@b) widthshow 5 0 32 (a@b c) widthshow
+/Spacing findfont 10 scalefont setfont 5 0 (S) ashow
+count (stack ) print =
+)ps");
+  EXPECT_EQ("stack 0\n", j.run.err);
+  EXPECT_EQ((std::vector<std::string>{"a", "b", "a", "b", "\x20", "c", "S"}), Pieces(j.stream));
 }
 
 TEST_F(Prelude, KshowReportsEachCharacterAndCallsTheJob) {
@@ -804,9 +890,7 @@ count (stack ) print =
 }
 
 // The characters are painted by the interpreter's own operators at the
-// points it would choose itself: a page drawn with and without the prelude
-// is the same to the last bit, at a resolution where a shift of a
-// thousandth of a point shows.
+// points it would choose itself.
 TEST_F(Prelude, Level2OperatorsPaintTheSameMarks) {
   WriteFile(dir + "/marks.ps", std::string(kReencode) + R"ps(
 << /PageSize [200 200] >> setpagedevice
@@ -840,23 +924,25 @@ gsave 100 60 translate 27 rotate 0.9 1.1 scale
 grestore
 showpage
 )ps");
-  // options, then the files to run -> the page
-  auto render = [&](std::vector<std::string> argv, const std::vector<std::string>& files,
-                    const std::string& out) {
-    argv.insert(argv.end(), {"-sDEVICE=pgmraw", "-r600", "-dTextAlphaBits=4",
-                             "-dGraphicsAlphaBits=4", "-sOutputFile=" + dir + "/" + out});
-    argv.insert(argv.end(), files.begin(), files.end());
-    argv.insert(argv.begin(), {"sh", "-c", "exec \"$@\" 3>/dev/null", "sh"});
-    RunResult r = ::Run(argv);
-    EXPECT_EQ(0, r.status) << r.err;
-    return ReadFile(dir + "/" + out);
-  };
-  std::string alone = render({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dNOSAFER"},
-                             {dir + "/marks.ps"}, "alone.pgm");
-  std::string with =
-      render({"gs", "@" GS_RESPONSE_DIR "/quillon.gs"}, {OCR_PRELUDE, "--", dir + "/marks.ps"}, "with.pgm");
-  ASSERT_GT(alone.size(), 1000000u);
-  EXPECT_TRUE(alone == with) << "the pages differ";
+  ExpectSameMarks("marks.ps");
+}
+
+// Strings with extra spacing between their characters are painted one
+// character at a time by the same operator, to the same marks.
+TEST_F(Prelude, SpacedStringsPaintTheSameMarks) {
+  WriteFile(dir + "/spaced.ps", R"ps(
+<< /PageSize [200 200] >> setpagedevice
+/Times-Roman findfont 9.7 scalefont setfont
+10.3 180.1 moveto 3.441 0 (,W) ashow -.15 0.02 (ve) ashow (n) show
+10.3 170.7 moveto 1.585 0 32 -.65 0 (w, t) awidthshow .285 0 32 (hough di) widthshow
+10.3 160.2 moveto 0.37 0.11 97 (banana split) widthshow
+10.3 150.9 moveto -3.332 0 32 1.666 0 (.. b) awidthshow
+gsave 100 60 translate 27 rotate 0.9 1.1 scale
+0 0 moveto 1.3 0.2 (turned text) ashow 0 -10 moveto 2.1 0 32 0.7 0.1 (and more) awidthshow
+grestore
+showpage
+)ps");
+  ExpectSameMarks("spaced.ps");
 }
 
 // The job sets MaxOpStack just above its own stack, at every depth around
