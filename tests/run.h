@@ -28,6 +28,17 @@ std::vector<std::string> ListDir(const std::string& dir);  // names, sorted
 
 // Words of a text, split at white space.
 std::vector<std::string> Words(const std::string& text);
+
+// Words of a text as two texts of the same page are compared: the text in
+// UTF-8 (or else Latin-1), ligatures spelt out and accents composed, quotes
+// and dashes folded to ASCII, and a word hyphenated at a line end joined
+// with the first word of the next line.
+std::vector<std::string> ComparableWords(const std::string& text);
+// Word-sequence accuracy: 1 - word edit distance / the longer length.
+double WordAccuracy(const std::vector<std::string>& expected, const std::vector<std::string>& actual);
+// The text that groff's intermediate output (groff -Z) sets, a line for each
+// output line, with device font files from fontDir (its devps or devpdf).
+std::string GroffText(const std::string& intermediate, const std::string& fontDir);
 // The share of the expected words (or lines) that the actual ones hold in
 // the same order: longest common subsequence over the expected count.
 double WordRecall(const std::vector<std::string>& expected, const std::vector<std::string>& actual);
