@@ -273,11 +273,9 @@ class LandscapeDocument : public TempDir, public testing::WithParamInterface<Doc
 // Both tools set landscape pages with text running up the page, so
 // -landscape must give back their lines. Without the turn, or turned the
 // wrong way, words still come in painting order but the lines fall apart;
-// that is what the line floor catches. enscript gives back every word and
-// line. groff sometimes sets a word space as ashow spacing inside one
-// string ("grey calm" as "yc" with 2.5 points after each letter), which is
-// reported whole and joins the two words whatever the turn; its floors sit
-// just under what that leaves (words 0.936, lines 0.764 measured).
+// that is what the line floor catches. Both tools' pages give back every
+// word and line, groff's word spaces set as ashow spacing inside a string
+// ("grey calm" as "yc" with 2.5 points after each letter) included.
 TEST_P(LandscapeDocument, LandscapeGivesBackTheLines) {
   const Document& doc = GetParam();
   const std::string plain = doc.make(dir);
@@ -304,7 +302,7 @@ TEST_P(LandscapeDocument, LandscapeGivesBackTheLines) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, LandscapeDocument,
                          testing::Values(Document{"enscript", Enscript, 0.99, 0.99},
-                                         Document{"groff", Groff, 0.9, 0.7}),
+                                         Document{"groff", Groff, 0.99, 0.99}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The older path with the real reporting prelude in front: languagelevel
