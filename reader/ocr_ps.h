@@ -29,7 +29,7 @@ struct FontRecord {
   int32_t encoding, metrics;
   Pair descent, ascent;  // baseline to the bottom and to the top of the font's box
   double wordSpace;      // length of its space character's advance; 0 when it has none
-  double em;             // its em: |yUnit|, or the box's height when that is less
+  double em;             // its em: |yUnit|, or from the box's height in bitmap fonts
 };
 
 // How a report stream ended.

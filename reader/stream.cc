@@ -124,6 +124,13 @@ void ParseEncoding() {
       if (v[c] == kUnknownGlyph) v[c] = c;
 }
 
+// The em of a font is a thousand character units, except in bitmap fonts,
+// whose units are pixels: a box less than 1/kBoxesPerPixelEm of the em
+// high marks one, and its em is taken from the box, which in TeX's fonts
+// reaches kBoxPerEm of the em from the lowest descender to the highest
+// accent.
+constexpr double kBoxesPerPixelEm = 2;
+constexpr double kBoxPerEm = 1.2;
 // Glyph indexes of the names that the prelude takes for a font's space.
 constexpr int32_t kSpaceGlyph = 32;
 constexpr int32_t kG20Glyph = 572;
@@ -152,8 +159,7 @@ void ParseFont() {
   }
   // What a word space is in this font, for joining: its space character's
   // advance on the page (the first code the prelude cuts strings at), and
-  // its em. A font box less high than the em is trusted over it: bitmap
-  // fonts have character units of a pixel, and an em of a thousand pixels.
+  // its em.
   const EncodingVector& e = *Filled(encodingTable, f.encoding);
   auto space = std::find_if(e.begin(), e.end(),
                             [](int32_t g) { return g == kSpaceGlyph || g == kG20Glyph; });
@@ -163,8 +169,9 @@ void ParseFont() {
     f.wordSpace = std::hypot((w.x * f.xUnit.x + w.y * f.yUnit.x) / 1000,
                              (w.x * f.xUnit.y + w.y * f.yUnit.y) / 1000);
   }
-  f.em = std::min(std::hypot(f.yUnit.x, f.yUnit.y),
-                  std::hypot(f.ascent.x - f.descent.x, f.ascent.y - f.descent.y));
+  f.em = std::hypot(f.yUnit.x, f.yUnit.y);
+  double height = std::hypot(f.ascent.x - f.descent.x, f.ascent.y - f.descent.y);
+  if (height * kBoxesPerPixelEm < f.em) f.em = height / kBoxPerEm;
 }
 
 void Init(int in, std::FILE* text) {
