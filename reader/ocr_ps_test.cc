@@ -211,6 +211,34 @@ TEST(Reader, FontDescentAndAscent) {
   }
 }
 
+// What joining takes for a word space: the advance of the first code whose
+// glyph is space or G20, on the page; and the em, from the box when the
+// font's units are pixels.
+TEST(Reader, FontWordSpaceAndEm) {
+  std::string g20 = "QE 1 33 ", noSpace = "QE 1 256 ";
+  for (int c = 0; c < 33; ++c) g20 += (c == 32 ? "572" : std::to_string(c)) + " ";
+  for (int c = 0; c < 256; ++c) noSpace += std::to_string(c == 32 ? 9999 : c) + " ";
+  const std::string times = Metrics(1, 0, -20000, 100000, 90000, 50000, 25000);
+  struct Case {
+    const char* what;
+    std::string stream;
+    double wordSpace, em;
+  } cases[] = {
+      {"space of 250 units at 10", times + Latin1(1) + Font(1, 1000, 0, 0, -1000), 2.5, 10},
+      {"turned a quarter", times + Latin1(1) + Font(1, 0, 1000, 1000, 0), 2.5, 10},
+      {"G20", times + g20 + "\n" + Font(1, 1000, 0, 0, -1000), 2.5, 10},
+      {"no space glyph", times + noSpace + "\n" + Font(1, 1000, 0, 0, -1000), 0, 10},
+      // 1000 pixels are 120 units, the box 101 pixels high, advances 50.
+      {"pixel units", Metrics(1, -500, -2300, 8800, 7800, 5000) + Latin1(1) +
+                          Font(1, 12000, 0, 0, -12000), 6, 10.1},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(StreamEnd::complete, Convert(c.stream).end) << c.what;
+    EXPECT_NEAR(c.wordSpace, LookupFont(1)->wordSpace, 1e-9) << c.what;
+    EXPECT_NEAR(c.em, LookupFont(1)->em, 1e-9) << c.what;
+  }
+}
+
 TEST(Reader, HeightOfExactlyTheLimitKeepsTheBox) {
   // yUnit (0, -1), box bottom -100 top 1000: 0.1 + 1.0 = 1.1 units.
   Convert(Metrics(1, 0, -10000, 100000, 100000, 500) + Latin1(1) + Font(1, 0, 0, 0, -100));
