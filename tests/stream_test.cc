@@ -471,6 +471,41 @@ count (stack ) print =
   EXPECT_EQ((std::vector<std::string>{"a", "b", "a", "b", "\x20", "c", "S"}), Pieces(j.stream));
 }
 
+// A glyph that fails in a string reported one character at a time is the
+// job's error, as with show; the directive is closed and reporting goes on.
+TEST_F(Prelude, SpacedFailuresLeaveTheStreamWhole) {
+  Job j = Gs(R"ps(
+/Fails 10 dict dup begin
+  /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 600 700] def
+  /Encoding StandardEncoding def
+  /BuildChar { exch begin Encoding exch get /x eq { 5 dict begin nosuchglyph } if
+    600 0 0 0 600 700 setcachedevice end } def
+end definefont pop
+/report { $error /errorname get =only ( ) print $error /command get == clear } def
+/Fails findfont 10 scalefont setfont 100 100 moveto
+{ 1 0 (axb) ashow } stopped { report } if
+{ 1 0 97 (xa) widthshow } stopped { report } if
+{ 0 0 97 1 0 (ax) awidthshow } stopped { report } if
+{ 1 0 /a (ab) widthshow } stopped { report } if
+newpath { 1 0 (ab) ashow } stopped { report } if
+countdictstack (dicts ) print =
+/Courier findfont 10 scalefont setfont 100 100 moveto 1 0 (ok) ashow
+count (stack ) print =
+)ps");
+  EXPECT_EQ(
+      "undefined --ashow--\n"
+      "undefined --widthshow--\n"
+      "undefined --awidthshow--\n"
+      "typecheck --widthshow--\n"
+      "nocurrentpoint --ashow--\n"
+      "dicts 3\n"
+      "stack 0\n",
+      j.run.err);
+  // Operands that the operator refuses take the path of show, which
+  // reports the string before the operator judges them.
+  EXPECT_EQ((std::vector<std::string>{"a", "x", "x", "a", "x", "ab", "o", "k"}), Pieces(j.stream));
+}
+
 TEST_F(Prelude, KshowReportsEachCharacterAndCallsTheJob) {
   Job j = Gs(R"ps(/Courier findfont 10 scalefont setfont 100 100 moveto
 { exch (pair ) print =only ( ) print = } (ab c) kshow
