@@ -285,7 +285,8 @@ TEST(Assembly, JoinDecisions) {
 TEST(Assembly, GapsAgainstTheWordSpace) {
   // All three are 10 units to the em (box -2 to 9) on a y-down page.
   // 1: a space of 2.5 and letters of 5, as Times at 10 points; 2: the same
-  // font under another number; 3: letters of 10; 4: no space character.
+  // font under another number; 3: letters of 10; 4 and 5: 1 and 3 without
+  // a space character.
   std::string noSpace = "QE 2 256 ";
   for (int c = 0; c < 256; ++c)
     noSpace += (c % 16 == 0 ? "\n" : "") + std::to_string(c == 32 ? 9999 : c) + " ";
@@ -293,7 +294,7 @@ TEST(Assembly, GapsAgainstTheWordSpace) {
                             Font(1, 1000, 0, 0, -1000) + Font(2, 1000, 0, 0, -1000) +
                             Metrics(2, 0, -20000, 100000, 90000, 100000, 25000) +
                             Font(3, 1000, 0, 0, -1000, 1, 2) + noSpace + "\n" +
-                            Font(4, 1000, 0, 0, -1000, 2, 1);
+                            Font(4, 1000, 0, 0, -1000, 2, 1) + Font(5, 1000, 0, 0, -1000, 2, 2);
   struct Case {
     const char* what;
     int font, second;  // the font of "ab" and of "cd"
@@ -316,14 +317,14 @@ TEST(Assembly, GapsAgainstTheWordSpace) {
       {"TeX's narrowest space in Times", 4, 4, 190, "ab cd"},
       {"TeX's narrowest space in Computer Modern", 4, 4, 222, "ab cd"},
       {"between the limits, 0.3 of the advance", 4, 4, 180, "ab cd"},
-      {"between the limits, wide letters", 4, 3, 180, "abcd"},
+      {"between the limits, wide letters", 5, 5, 180, "abcd"},
+      {"font change without a space character", 4, 5, 186, "ab cd"},
   };
+  auto width = [](int font) { return font == 3 || font == 5 ? 2000 : 1000; };  // of ab, cd
   for (const auto& c : cases) {
-    int width = c.font == 3 ? 2000 : 1000;  // ab
-    int start = 10000 + width + c.gap;
-    std::string s = kSetup + fonts + Str(c.font, 10000, 20000, "ab", 10000 + width, 20000) +
-                    Str(c.second, start, 20000, "cd", start + (c.second == 3 ? 2000 : 1000), 20000) +
-                    "QP\n";
+    int start = 10000 + width(c.font) + c.gap;
+    std::string s = kSetup + fonts + Str(c.font, 10000, 20000, "ab", 10000 + width(c.font), 20000) +
+                    Str(c.second, start, 20000, "cd", start + width(c.second), 20000) + "QP\n";
     EXPECT_EQ(std::string(c.text) + "\n\f\n", Convert(s).text) << c.what;
   }
 }

@@ -25,10 +25,11 @@ constexpr double kJoinFraction = 0.3;
 // but no less than kThinSpaceEm and no more than kInWordEm, so that a thin
 // space joins in fonts with a narrow space, and half a character is still
 // a break in a typewriter font, whose space is 0.6 em. A gap of
-// kWordSpace of the font's space always breaks the word. Fonts without a
-// space character (TeX's) break from kWordSpaceEm on. Where the font
+// kWordSpace of the font's space always breaks the word. Where the font
 // changes, italic corrections widen the gap: up to kFontChangeEm joins
-// (groff sets an italic f 0.197 em after an upright letter).
+// (groff sets an italic f 0.197 em after an upright letter). Fonts without
+// a space character (TeX's, whose italic corrections are small) break from
+// kWordSpaceEm on.
 constexpr double kInWordSpace = 0.72;
 constexpr double kWordSpace = 0.9;
 constexpr double kThinSpaceEm = 0.175;
@@ -95,12 +96,10 @@ struct GapLimits {
 
 GapLimits Limits(const FontRecord& f, bool fontChange) {
   if (f.em <= 0) return {0, std::numeric_limits<double>::infinity()};
-  double join = f.wordSpace > 0
-                    ? std::clamp(kInWordSpace * f.wordSpace, kThinSpaceEm * f.em, kInWordEm * f.em)
-                    : kThinSpaceEm * f.em;
+  if (f.wordSpace <= 0) return {kThinSpaceEm * f.em, kWordSpaceEm * f.em};
+  double join = std::clamp(kInWordSpace * f.wordSpace, kThinSpaceEm * f.em, kInWordEm * f.em);
   if (fontChange) join = std::max(join, kFontChangeEm * f.em);
-  double split = f.wordSpace > 0 ? kWordSpace * f.wordSpace : kWordSpaceEm * f.em;
-  return {join, std::max(join, split)};
+  return {join, std::max(join, kWordSpace * f.wordSpace)};
 }
 
 // Whether a string from start to end with text of length len, in font f,
