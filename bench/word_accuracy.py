@@ -105,8 +105,15 @@ def groff_truth(zpath, device):
             brk()
         hpos, owed = h, 0
 
+    line_v = None  # the baseline of an output line that n ended
+
     def put(name, text, extra=0, moves=True):
-        nonlocal hpos, owed
+        nonlocal hpos, owed, line_v
+        if line_v is not None:
+            # A tag and its paragraph (.TP) are two output lines on one baseline.
+            if line_v != vpos:
+                endline()
+            line_v = None
         word.append(text)
         width = widths.get(name, 0) * size // 1000
         if moves:
@@ -156,7 +163,8 @@ def groff_truth(zpath, device):
                 elif c == 'n':
                     m = re.match(r'\s*-?\d+\s+-?\d+', s[i:])
                     i += m.end() if m else 0
-                    endline()
+                    brk()
+                    line_v = vpos
                 elif c == 't':
                     m = re.match(r'\S*', s[i:])
                     for ch in m.group():

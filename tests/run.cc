@@ -334,6 +334,8 @@ std::string GroffText(const std::string& intermediate, const std::string& fontDi
   long size = 10000, h = 0, v = 0;
   long owed = 0;  // the advance of a glyph set by C or c, which leave it to h
   std::string text, line, word;
+  bool lineEnded = false;  // n ended an output line on baseline lineV
+  long lineV = 0;
   auto wordEnd = [&] {
     if (word.empty()) return;
     line += (line.empty() ? "" : " ") + word;
@@ -343,6 +345,12 @@ std::string GroffText(const std::string& intermediate, const std::string& fontDi
     wordEnd();
     if (!line.empty()) text += line + "\n";
     line.clear();
+  };
+  // A tag and its paragraph (.TP) are two output lines on one baseline.
+  auto glyph = [&](const std::string& text) {
+    if (lineEnded && lineV != v) lineEnd();
+    lineEnded = false;
+    word += text;
   };
   auto width = [&](const std::string& name) {
     if (!widths) return 0L;
@@ -396,13 +404,19 @@ std::string GroffText(const std::string& intermediate, const std::string& fontDi
         case 'f': widths = &fonts[std::to_string(number())]; break;
         case 'p': number(); lineEnd(); break;
         case 'w': wordEnd(); break;
-        case 'n': number(); number(); lineEnd(); break;
+        case 'n':
+          number();
+          number();
+          wordEnd();
+          lineEnded = true;
+          lineV = v;
+          break;
         case 'N': number(); break;
         case 't':
         case 'u': {
           long extra = c == 'u' ? number() : 0;
           for (char g : name()) {
-            word += g;
+            glyph(std::string(1, g));
             h += owed + width(std::string(1, g)) + extra;
             owed = 0;
           }
@@ -410,13 +424,13 @@ std::string GroffText(const std::string& intermediate, const std::string& fontDi
         }
         case 'C': {
           std::string n = name();
-          word += GroffGlyph(n);
+          glyph(GroffGlyph(n));
           owed = width(n);
           break;
         }
         case 'c':
           if (i < s.size()) {
-            word += s[i];
+            glyph(std::string(1, s[i]));
             owed = width(std::string(1, s[i++]));
           }
           break;
