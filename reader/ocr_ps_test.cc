@@ -35,7 +35,8 @@ Outcome Convert(const std::string& stream) {
 
 // Builders for directives in the stream's own layout; numbers in hundredths.
 // Every code advances by advance, the space (32) by space when given.
-std::string Metrics(int m, int blx, int bly, int trx, int tr_y, int advance = 500, int space = -1) {
+std::string Metrics(int m, int blx, int bly, int trx, int tr_y, int advance = 500,
+                    int space = -1) {
   std::string s = "QM " + std::to_string(m) + " " + std::to_string(blx) + " " +
                   std::to_string(bly) + " " + std::to_string(trx) + " " + std::to_string(tr_y) + " ";
   for (int c = 0; c < 256; ++c) {

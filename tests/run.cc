@@ -204,7 +204,9 @@ void Fold(std::string& out, long cp) {
   switch (cp) {
     case 0x201c: case 0x201d: case 0x201e: out += '"'; return;
     case 0x2018: case 0x2019: case 0x201a: case '`': case 0xb4: out += '\''; return;
-    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2212: out += '-'; return;
+    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2212:
+      out += '-';
+      return;
     case 0x2022: case 0xb7: out += '.'; return;
     case 0x2026: out += "..."; return;
     case 0xad: return;
@@ -269,7 +271,8 @@ std::vector<std::string> ComparableWords(const std::string& text) {
   return words;
 }
 
-double WordAccuracy(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
+double WordAccuracy(const std::vector<std::string>& expected,
+                    const std::vector<std::string>& actual) {
   size_t longer = std::max(expected.size(), actual.size());
   if (longer == 0) return 1.0;
   // Levenshtein distance over words, a row at a time.
@@ -387,7 +390,8 @@ std::string GroffText(const std::string& intermediate, const std::string& fontDi
       if (c == ' ' || c == '\t') continue;
       if (c == 'x' || c == 'D' || c == '#' || c == 'm') {
         std::vector<std::string> f = Words(s.substr(i));
-        if (c == 'x' && f.size() >= 3 && f[0][0] == 'f') fonts[f[1]] = GroffWidths(fontDir + "/" + f[2]);
+        if (c == 'x' && f.size() >= 3 && f[0][0] == 'f')
+          fonts[f[1]] = GroffWidths(fontDir + "/" + f[2]);
         break;
       }
       switch (c) {

@@ -35,7 +35,8 @@ std::vector<std::string> Words(const std::string& text);
 // with the first word of the next line.
 std::vector<std::string> ComparableWords(const std::string& text);
 // Word-sequence accuracy: 1 - word edit distance / the longer length.
-double WordAccuracy(const std::vector<std::string>& expected, const std::vector<std::string>& actual);
+double WordAccuracy(const std::vector<std::string>& expected,
+                    const std::vector<std::string>& actual);
 // The text that groff's intermediate output (groff -Z) sets, a line for each
 // output line, with device font files from fontDir (its devps or devpdf).
 std::string GroffText(const std::string& intermediate, const std::string& fontDir);
