@@ -433,12 +433,15 @@ def main():
             if src:
                 docs.append(('groff man: %s(1)' % page,) +
                             groff_document(work, page, src, ['-man']))
+        docs.append(('groff man in Helvetica: ls(1)',) +
+                    groff_document(work, 'lshelv', man_source('ls'), ['-man', '-fH']))
         docs.append(('groff -ms with tbl',) +
                     groff_document(work, 'ms', MS_DOCUMENT.encode(), ['-ms', '-t']))
         docs.append(('pdftops of groff PDF: ls(1)',) +
                     groff_document(work, 'lspdf', man_source('ls'), ['-man'], 'pdf'))
         if shutil.which('latex') and shutil.which('dvips'):
             docs.append(('LaTeX article, OT1',) + latex_doc(work, 'ot1', 'OT1'))
+            # Without cm-super, T1 fonts are bitmaps that dvips has made.
             docs.append(('LaTeX article, T1',) + latex_doc(work, 't1', 'T1'))
         else:
             print('latex or dvips missing (texlive-latex-base): LaTeX documents skipped')
