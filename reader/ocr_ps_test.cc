@@ -353,6 +353,72 @@ TEST(Assembly, SeparatorRules) {
   }
 }
 
+// Text that does not read left to right: the separator is decided along
+// and across its own baseline. Turned fonts are 10 units high; their boxes
+// are rebuilt from the widest advance (5 units), 1.5 below and 4.5 above
+// the baseline.
+TEST(Assembly, SeparatorInTheTextsOwnDirection) {
+  std::string fonts = Metrics(2, 0, -20000, 100000, 90000, 50000) +
+                      Font(2, 0, -1000, -1000, 0, 1, 2) +    // running up
+                      Font(3, 0, 1000, 1000, 0, 1, 2) +      // running down
+                      Font(4, -1000, 0, 0, 1000, 1, 2) +     // upside down
+                      Font(5, 866, -500, -500, -866, 1, 2) +  // climbing at 30 degrees
+                      Font(6, 995, -100, 100, -995, 1, 2) +   // climbing at 6 degrees
+                      Font(7, 978, -208, 208, -978, 1, 2) +   // climbing at 12 degrees
+                      Font(8, 1000, -15, 0, -1000, 1, 2);     // climbing at 1 degree
+  struct Case {
+    const char* what;
+    std::string body, text;
+  } cases[] = {
+      {"up: along the baseline",
+       Str(2, 10000, 30000, "ab", 10000, 29000) + Str(2, 10000, 28800, "cd", 10000, 27800), "ab cd"},
+      {"up: the next line lies to the right",
+       Str(2, 10000, 30000, "ab", 10000, 29000) + Str(2, 11400, 30000, "cd", 11400, 29000), "ab\ncd"},
+      {"up: a word below the previous one on its baseline",
+       Str(2, 10000, 29000, "ab", 10000, 28000) + Str(2, 10000, 30000, "cd", 10000, 29200), "ab\ncd"},
+      {"up: two lines of two words",
+       Str(2, 10000, 30000, "ab", 10000, 29000) + Str(2, 10000, 28800, "cd", 10000, 27800) +
+           Str(2, 11400, 30000, "ef", 11400, 29000) + Str(2, 11400, 28800, "gh", 11400, 27800),
+       "ab cd\nef gh"},
+      {"down: along the baseline",
+       Str(3, 10000, 10000, "ab", 10000, 11000) + Str(3, 10000, 11200, "cd", 10000, 12200), "ab cd"},
+      {"down: the next line lies to the left",
+       Str(3, 10000, 10000, "ab", 10000, 11000) + Str(3, 8600, 10000, "cd", 8600, 11000), "ab\ncd"},
+      {"upside down: along the baseline",
+       Str(4, 30000, 10000, "ab", 29000, 10000) + Str(4, 28800, 10000, "cd", 27800, 10000), "ab cd"},
+      {"upside down: the next line lies above",
+       Str(4, 30000, 10000, "ab", 29000, 10000) + Str(4, 30000, 8600, "cd", 29000, 8600), "ab\ncd"},
+      {"slanted: along the baseline, though it climbs past the previous box",
+       Str(5, 10000, 30000, "abcdef", 12600, 28500) + Str(5, 12773, 28400, "ghijkl", 15373, 26900),
+       "abcdef ghijkl"},
+      {"slanted: the next line",
+       Str(5, 10000, 30000, "abcdef", 12600, 28500) + Str(5, 10700, 31212, "ghijkl", 13300, 29712),
+       "abcdef\nghijkl"},
+      {"a turned label between level words is a line of its own",
+       Str(1, 10000, 20000, "ab", 11000, 20000) + Str(2, 12000, 20000, "cd", 12000, 19000) +
+           Str(1, 13000, 20000, "ef", 14000, 20000),
+       "ab\ncd\nef"},
+      {"a turned word within a level word's height",
+       Str(1, 10000, 20000, "ab", 11000, 20000) + Str(2, 11200, 20100, "c", 11200, 19600), "ab\nc"},
+      {"a level word after a gently turned one stays on its line",
+       Str(6, 10000, 20000, "ab", 10995, 19900) + Str(1, 11200, 19900, "cd", 12200, 19900), "ab cd"},
+      {"a level word after one turned twelve degrees",
+       Str(7, 10000, 20000, "ab", 10978, 19792) + Str(1, 11200, 19800, "cd", 12200, 19800), "ab\ncd"},
+      {"nearly level text keeps the page's box, which climbs with a long word",
+       Str(8, 10000, 20000, "abcdefghij", 60000, 19250) + Str(8, 50000, 20600, "kl", 51000, 20585),
+       "abcdefghij kl"},
+      {"a word painted backward, and the next word along it",
+       Str(1, 20000, 20000, "ab", 19000, 20000) + Str(1, 18800, 20000, "cd", 17800, 20000), "ab cd"},
+      {"a word painted backward, and the next line down",
+       Str(1, 20000, 20000, "ab", 19000, 20000) + Str(1, 20000, 21200, "cd", 19000, 21200), "ab\ncd"},
+      {"a short set-back is not backward",
+       Str(1, 10000, 20000, "a", 9900, 20000) + Str(1, 10100, 20000, "b", 10600, 20000), "a b"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.text + "\n\f\n", Convert(kSetup + fonts + c.body + "QP\n").text) << c.what;
+  }
+}
+
 TEST(Assembly, MiddleIsTruncatedTowardZero) {
   // Font 3 reaches 1 unit above and below the baseline, font 4 1.5 units.
   std::string fonts = Metrics(3, 0, -10000, 1000, 10000) + Font(3, 1000, 0, 0, -1000, 1, 3) +

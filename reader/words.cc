@@ -1,5 +1,6 @@
 // Word and line assembly: strings join into words by their positions, and
-// each word gets a space or a newline in front of it by its box.
+// each word gets a space or a newline in front of it by its box, measured
+// along and across the way its text reads.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -41,8 +42,48 @@ constexpr double kFontChangeEm = 0.21;
 // spot would otherwise hold memory without bound.
 constexpr size_t kLongestWord = 64 * 1024;
 
+// A word's box in the frame of its reading (see Frame): x along the
+// baseline, y across it.
 struct WordBox {
   int64_t minX, maxY, maxX, minY;
+};
+
+// The separator is decided in the frame of the text's own direction: unit
+// vectors in device space along the baseline, the way the text reads, and
+// across it. A word that continues the previous one along its baseline
+// gets a space; one on another baseline gets a newline; a word that reads
+// another way than the one before it starts its own line. Text running up,
+// down or upside down thus reads as its lines, in the order painted,
+// whatever the page's orientation, and a turned label between level lines
+// is a line of its own.
+struct Frame {
+  Pair along, across;
+};
+
+// The device's own frame: left to right, lines down a y-down page. Level
+// text keeps it exactly, so that its boxes, and with them its bytes, are
+// what the page-box rule has always given; the turned frame is used only
+// for text that runs some other way.
+constexpr Frame kPageFrame = {{1, 0}, {0, 1}};
+
+// A baseline that climbs or falls less than this per unit of advance (about
+// a degree) is level and keeps the page's frame.
+constexpr double kLevelSlope = 0.02;
+
+// Two words read the same way when their baselines are turned from each
+// other by less than this sine (about six degrees): text set along a gentle
+// curve stays on its line, while a label turned from its title does not.
+constexpr double kSameWaySine = 0.1;
+
+// A word whose end lies more than this many ems behind its start, against
+// its font's advance, reads backward: its frame is turned round. Smaller
+// set-backs are accents and kerns.
+constexpr double kBackwardEms = 0.25;
+
+// What the next word's separator is decided against.
+struct Placed {
+  Pair corners[4];
+  Frame frame;
 };
 
 std::FILE* out;  // the page text
@@ -53,7 +94,7 @@ std::string wordText;  // empty: no pending word
 int32_t wordFont;
 Pair wordStart, wordEnd;
 int pageHasWords;
-WordBox lastBox;
+Placed lastWord;
 std::string stringText;  // one string directive's translated text
 
 // Boxes of text far off the page stay apart from those on it; the bound
@@ -63,31 +104,76 @@ int64_t FloorToInt(double v) {
   return static_cast<int64_t>(std::clamp(std::floor(v), -bound, bound));
 }
 
-// Writes the pending word with the separator that its box asks for.
+double Dot(Pair a, Pair b) { return a.x * b.x + a.y * b.y; }
+
+// The frame of a word from start to end in font f: its font's advance,
+// turned round when the word runs back against it, or the run itself for a
+// font that has no advance. Across is a quarter turn from along; which
+// side the following line lies on does not matter, since the rule asks only
+// whether a word's middle falls within the previous word's extent.
+Frame WordFrame(const FontRecord& f, Pair start, Pair end) {
+  Pair run = {end.x - start.x, end.y - start.y};
+  Pair dir = f.xUnit;
+  double em = std::hypot(dir.x, dir.y);
+  if (em == 0 || !std::isfinite(em)) {
+    dir = run;
+    em = std::hypot(dir.x, dir.y);
+    if (em == 0 || !std::isfinite(em)) return kPageFrame;
+  } else if (Dot(run, dir) < -kBackwardEms * em * em) {
+    dir = {-dir.x, -dir.y};
+  }
+  Pair along = {dir.x / em, dir.y / em};
+  if (along.x > 0 && std::abs(along.y) <= kLevelSlope * along.x) return kPageFrame;
+  return {along, {-along.y, along.x}};
+}
+
+bool SameWay(const Frame& a, const Frame& b) {
+  double turn = a.along.x * b.along.y - a.along.y * b.along.x;
+  return Dot(a.along, b.along) > 0 && std::abs(turn) < kSameWaySine;
+}
+
+// The box of a word's corners in frame fr, rounded down.
+WordBox BoxIn(const Frame& fr, const Pair (&corners)[4]) {
+  double along[4], across[4];
+  for (int i = 0; i < 4; ++i) {
+    along[i] = Dot(corners[i], fr.along);
+    across[i] = Dot(corners[i], fr.across);
+  }
+  auto [minX, maxX] = std::minmax({along[0], along[1], along[2], along[3]});
+  auto [minY, maxY] = std::minmax({across[0], across[1], across[2], across[3]});
+  return {FloorToInt(boxScale * minX), FloorToInt(boxScale * maxY),
+          FloorToInt(boxScale * maxX), FloorToInt(boxScale * minY)};
+}
+
+// Writes the pending word with the separator that its box asks for, both
+// boxes taken in the frame of the word.
 void Output() {
   const FontRecord& f = *LookupFont(wordFont);
-  const Pair corners[] = {
-      {wordStart.x + f.descent.x, wordStart.y + f.descent.y},
-      {wordEnd.x + f.descent.x, wordEnd.y + f.descent.y},
-      {wordStart.x + f.ascent.x, wordStart.y + f.ascent.y},
-      {wordEnd.x + f.ascent.x, wordEnd.y + f.ascent.y},
-  };
-  auto [minX, maxX] = std::minmax({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
-  auto [minY, maxY] = std::minmax({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
-  WordBox b = {FloorToInt(boxScale * minX), FloorToInt(boxScale * maxY),
-               FloorToInt(boxScale * maxX), FloorToInt(boxScale * minY)};
+  Placed word = {{
+                     {wordStart.x + f.descent.x, wordStart.y + f.descent.y},
+                     {wordEnd.x + f.descent.x, wordEnd.y + f.descent.y},
+                     {wordStart.x + f.ascent.x, wordStart.y + f.ascent.y},
+                     {wordEnd.x + f.ascent.x, wordEnd.y + f.ascent.y},
+                 },
+                 WordFrame(f, wordStart, wordEnd)};
   if (pageHasWords) {
-    int64_t mid = (b.minY + b.maxY) / 2;
-    // A flat previous word gives no line to compare with: stay on it.
-    bool lastIsFlat = lastBox.minX < lastBox.maxX && lastBox.maxY <= lastBox.minY;
-    bool sameLine = b.minX < b.maxX && b.minY < b.maxY && b.minX >= lastBox.minX &&
-                    lastBox.minY <= mid && mid <= lastBox.maxY;
-    putc_unlocked(lastIsFlat || sameLine ? ' ' : '\n', out);
+    bool space = false;
+    if (SameWay(word.frame, lastWord.frame)) {
+      WordBox b = BoxIn(word.frame, word.corners);
+      WordBox lastBox = BoxIn(word.frame, lastWord.corners);
+      int64_t mid = (b.minY + b.maxY) / 2;
+      // A flat previous word gives no line to compare with: stay on it.
+      bool lastIsFlat = lastBox.minX < lastBox.maxX && lastBox.maxY <= lastBox.minY;
+      bool sameLine = b.minX < b.maxX && b.minY < b.maxY && b.minX >= lastBox.minX &&
+                      lastBox.minY <= mid && mid <= lastBox.maxY;
+      space = lastIsFlat || sameLine;
+    }
+    putc_unlocked(space ? ' ' : '\n', out);
   }
   fwrite_unlocked(wordText.data(), 1, wordText.size(), out);
   wordText.clear();
   pageHasWords = 1;
-  lastBox = b;
+  lastWord = word;
 }
 
 struct GapLimits {
@@ -169,7 +255,7 @@ void EndPage() {
   EndText();
   fputs("\f\n", out);
   pageHasWords = 0;
-  lastBox = {};
+  lastWord = {};
 }
 
 void InitWords(std::FILE* text) {
@@ -177,7 +263,7 @@ void InitWords(std::FILE* text) {
   boxScale = 1.0;
   wordText.clear();
   pageHasWords = 0;
-  lastBox = {};
+  lastWord = {};
 }
 
 int SameDirection(double a, double b, double c, double e) {
