@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -179,21 +178,9 @@ TEST_F(RefusedPage, ConverterFails) {
 
 // --- Whole documents from other tools -------------------------------------
 
-// Non-empty lines with their blanks normalised; form feeds end pages only.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    std::string joined;
-    for (auto& w : Words(line)) joined += (joined.empty() ? "" : " ") + w;
-    if (!joined.empty()) lines.push_back(joined);
-  }
-  return lines;
-}
-
 // A few pages of plain lines. Pairs that typesetters set as ligatures are
 // left out, so what is measured is the turn and not the glyph mapping.
-std::vector<std::string> SampleLines() {
+std::vector<std::string> SampleLines(int lineCount = 110) {
   static const char* const vocabulary[] = {
       "the",     "northern", "harbour", "opened",  "again",    "after",   "seven",
       "weeks",   "of",       "storms",  "and",     "traders",  "brought", "salt,",
@@ -205,7 +192,7 @@ std::vector<std::string> SampleLines() {
   const size_t count = sizeof vocabulary / sizeof *vocabulary;
   std::vector<std::string> lines;
   unsigned seed = 12345;
-  for (int i = 0; i < 110; ++i) {
+  for (int i = 0; i < lineCount; ++i) {
     std::string line = "Line " + std::to_string(i + 1);
     int n = 5 + i % 6;
     for (int k = 0; k < n; ++k) {
@@ -223,7 +210,7 @@ struct Document {
   // Writes landscape PostScript to dir/doc.ps and returns the tool's own
   // plain text of the same document.
   std::string (*make)(const std::string& dir);
-  // Least share of words and of lines given back in order when turned.
+  // Least word recall and line accuracy, whichever way the page is turned.
   double wordFloor, lineFloor;
 };
 
@@ -235,13 +222,30 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::string Enscript(const std::string& dir) {
-  std::string text = Joined(SampleLines());
+// A listing of lineCount sample lines by a tool's command line, run on
+// dir/doc.txt.
+std::string Listing(const std::string& dir, std::vector<std::string> argv, int lineCount = 110) {
+  std::string text = Joined(SampleLines(lineCount));
   WriteFile(dir + "/doc.txt", text);
-  RunResult r = ::Run({"enscript", "-r", "-B", "-q", "-o", dir + "/doc.ps", dir + "/doc.txt"});
+  argv.insert(argv.end(), {"-o", dir + "/doc.ps", dir + "/doc.txt"});
+  RunResult r = ::Run(argv);
   EXPECT_EQ(0, r.status) << r.err;
   return text;
 }
+
+std::string Enscript(const std::string& dir) {
+  return Listing(dir, {"enscript", "-r", "-B", "-q"});
+}
+
+// Two columns on each landscape page, with a header above them; three
+// pages.
+std::string EnscriptTwoColumns(const std::string& dir) {
+  return Listing(dir, {"enscript", "-2r", "-q"}, 400);
+}
+
+// Two pages on each landscape sheet, each in a frame with a title above it
+// and the date, name and page number below; four sheets.
+std::string A2ps(const std::string& dir) { return Listing(dir, {"a2ps", "-2", "-q"}, 400); }
 
 std::string Groff(const std::string& dir) {
   // No fill, so the typeset lines are the source lines in both outputs;
@@ -255,53 +259,55 @@ std::string Groff(const std::string& dir) {
   return plain.out;
 }
 
-struct Recalls {
+struct Scores {
   double words, lines;
 };
 
 // Compares the converter's text with the tool's plain text, and says how
 // it went.
-Recalls Measure(const std::string& label, const std::string& plain, const std::string& out) {
-  Recalls r = {WordRecall(Words(plain), Words(out)), WordRecall(Lines(plain), Lines(out))};
-  std::printf("%s: word recall %.3f, line recall %.3f, %zu pages\n", label.c_str(), r.words,
-              r.lines, static_cast<size_t>(std::count(out.begin(), out.end(), '\f')));
-  return r;
+Scores Measure(const std::string& label, const std::string& plain, const std::string& out) {
+  Scores s = {WordRecall(Words(plain), Words(out)), LineAccuracy(plain, out)};
+  std::printf("%s: word recall %.3f, line accuracy %.3f, %zu pages\n", label.c_str(), s.words,
+              s.lines, static_cast<size_t>(std::count(out.begin(), out.end(), '\f')));
+  return s;
 }
 
 class LandscapeDocument : public TempDir, public testing::WithParamInterface<Document> {};
 
-// Both tools set landscape pages with text running up the page, so
-// -landscape must give back their lines. Without the turn, or turned the
-// wrong way, words still come in painting order but the lines fall apart;
-// that is what the line floor catches. Both tools' pages give back every
-// word and line, groff's word spaces set as ashow spacing inside a string
-// ("grey calm" as "yc" with 2.5 points after each letter) included.
-TEST_P(LandscapeDocument, LandscapeGivesBackTheLines) {
+// The tools set landscape pages with text running up the page. Read in its
+// own direction it gives back its lines with no option, and as well with
+// the page turned either way (upside down by -landscapeOther). Were the
+// separator decided in the page's frame, words would still come in
+// painting order but each on its own line (line accuracy 0.000): the line
+// floor catches that. enscript's and groff's pages give back every word
+// and line, groff's word spaces set as ashow spacing inside a string
+// ("grey calm" as "yc" with 2.5 points after each letter) included. The
+// page headers of -2r and the titles and footers of a2ps, and a2ps's wrap
+// of its one line past 80 columns, are lines that the source lacks (0.993
+// and 0.934 measured).
+TEST_P(LandscapeDocument, LinesComeBackWhicheverWayThePageIsTurned) {
   const Document& doc = GetParam();
   const std::string plain = doc.make(dir);
   ASSERT_TRUE(Exists(dir + "/doc.ps"));
   ASSERT_GT(Lines(plain).size(), 100u);
 
-  struct Mode {
-    const char* option;
-    bool turned;
-  };
-  for (Mode m : {Mode{"-landscape", true}, Mode{"-portrait", false},
-                 Mode{"-landscapeOther", false}}) {
-    RunResult r = ::Run({QUILLON, m.option, dir + "/doc.ps"});
-    EXPECT_EQ(0, r.status) << m.option << "\n" << r.err;
-    Recalls got = Measure(std::string(doc.name) + " " + m.option, plain, r.out);
-    if (m.turned) {
-      EXPECT_GE(got.words, doc.wordFloor) << r.out;
-      EXPECT_GE(got.lines, doc.lineFloor) << r.out;
-    } else {
-      EXPECT_LT(got.lines, 0.5) << m.option;
-    }
+  for (const char* option : {"", "-landscape", "-landscapeOther"}) {
+    std::vector<std::string> argv = {QUILLON};
+    if (*option) argv.push_back(option);
+    argv.push_back(dir + "/doc.ps");
+    RunResult r = ::Run(argv);
+    EXPECT_EQ(0, r.status) << option << "\n" << r.err;
+    Scores got = Measure(std::string(doc.name) + " " + (*option ? option : "(no option)"), plain,
+                         r.out);
+    EXPECT_GE(got.words, doc.wordFloor) << option << "\n" << r.out;
+    EXPECT_GE(got.lines, doc.lineFloor) << option << "\n" << r.out;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, LandscapeDocument,
                          testing::Values(Document{"enscript", Enscript, 0.99, 0.99},
+                                         Document{"enscript_2r", EnscriptTwoColumns, 0.99, 0.98},
+                                         Document{"a2ps", A2ps, 0.99, 0.92},
                                          Document{"groff", Groff, 0.99, 0.99}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -319,7 +325,7 @@ TEST_F(OlderPathConverter, EnscriptLinesComeBack) {
                                 "-c userdict /languagelevel 1 put -f"}};
   RunResult r = ::Run({QUILLON, "-landscape", dir + "/doc.ps"}, options);
   EXPECT_EQ(0, r.status) << r.err;
-  Recalls got = Measure("enscript -landscape, older path", plain, r.out);
+  Scores got = Measure("enscript -landscape, older path", plain, r.out);
   EXPECT_GE(got.words, 0.99) << r.out;
   EXPECT_GE(got.lines, 0.99) << r.out;
 }

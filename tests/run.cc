@@ -445,3 +445,18 @@ std::string GroffText(const std::string& intermediate, const std::string& fontDi
   lineEnd();
   return text;
 }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::string joined;
+    for (auto& w : Words(line)) joined += (joined.empty() ? "" : " ") + w;
+    if (!joined.empty()) lines.push_back(joined);
+  }
+  return lines;
+}
+
+double LineAccuracy(const std::string& expected, const std::string& actual) {
+  return WordAccuracy(Lines(expected), Lines(actual));
+}

@@ -43,3 +43,8 @@ std::string GroffText(const std::string& intermediate, const std::string& fontDi
 // The share of the expected words (or lines) that the actual ones hold in
 // the same order: longest common subsequence over the expected count.
 double WordRecall(const std::vector<std::string>& expected, const std::vector<std::string>& actual);
+// Non-empty lines of a text, their words joined by single spaces.
+std::vector<std::string> Lines(const std::string& text);
+// How closely the lines of actual follow those of expected, in order:
+// 1 - line edit distance / the longer line count.
+double LineAccuracy(const std::string& expected, const std::string& actual);
