@@ -80,10 +80,12 @@ constexpr double kSameWaySine = 0.1;
 // set-backs are accents and kerns.
 constexpr double kBackwardEms = 0.25;
 
-// What the next word's separator is decided against.
+// What the next word's separator is decided against: the word's corners,
+// its frame and its box in that frame.
 struct Placed {
   Pair corners[4];
   Frame frame;
+  WordBox box;
 };
 
 std::FILE* out;  // the page text
@@ -114,17 +116,23 @@ double Dot(Pair a, Pair b) { return a.x * b.x + a.y * b.y; }
 Frame WordFrame(const FontRecord& f, Pair start, Pair end) {
   Pair run = {end.x - start.x, end.y - start.y};
   Pair dir = f.xUnit;
-  double em = std::hypot(dir.x, dir.y);
-  if (em == 0 || !std::isfinite(em)) {
+  double em2 = Dot(dir, dir);  // the em squared
+  if (em2 == 0 || !std::isfinite(em2)) {
     dir = run;
-    em = std::hypot(dir.x, dir.y);
-    if (em == 0 || !std::isfinite(em)) return kPageFrame;
-  } else if (Dot(run, dir) < -kBackwardEms * em * em) {
+    em2 = Dot(dir, dir);
+    if (em2 == 0 || !std::isfinite(em2)) return kPageFrame;
+  } else if (Dot(run, dir) < -kBackwardEms * em2) {
     dir = {-dir.x, -dir.y};
   }
+  if (dir.x > 0 && std::abs(dir.y) <= kLevelSlope * dir.x) return kPageFrame;
+  double em = std::sqrt(em2);
   Pair along = {dir.x / em, dir.y / em};
-  if (along.x > 0 && std::abs(along.y) <= kLevelSlope * along.x) return kPageFrame;
   return {along, {-along.y, along.x}};
+}
+
+bool operator==(const Frame& a, const Frame& b) {
+  return a.along.x == b.along.x && a.along.y == b.along.y && a.across.x == b.across.x &&
+         a.across.y == b.across.y;
 }
 
 bool SameWay(const Frame& a, const Frame& b) {
@@ -134,13 +142,14 @@ bool SameWay(const Frame& a, const Frame& b) {
 
 // The box of a word's corners in frame fr, rounded down.
 WordBox BoxIn(const Frame& fr, const Pair (&corners)[4]) {
-  double along[4], across[4];
-  for (int i = 0; i < 4; ++i) {
-    along[i] = Dot(corners[i], fr.along);
-    across[i] = Dot(corners[i], fr.across);
+  double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+  for (const Pair& c : corners) {
+    double along = Dot(c, fr.along), across = Dot(c, fr.across);
+    minX = std::min(minX, along);
+    maxX = std::max(maxX, along);
+    minY = std::min(minY, across);
+    maxY = std::max(maxY, across);
   }
-  auto [minX, maxX] = std::minmax({along[0], along[1], along[2], along[3]});
-  auto [minY, maxY] = std::minmax({across[0], across[1], across[2], across[3]});
   return {FloorToInt(boxScale * minX), FloorToInt(boxScale * maxY),
           FloorToInt(boxScale * maxX), FloorToInt(boxScale * minY)};
 }
@@ -155,12 +164,15 @@ void Output() {
                      {wordStart.x + f.ascent.x, wordStart.y + f.ascent.y},
                      {wordEnd.x + f.ascent.x, wordEnd.y + f.ascent.y},
                  },
-                 WordFrame(f, wordStart, wordEnd)};
+                 WordFrame(f, wordStart, wordEnd),
+                 {}};
+  word.box = BoxIn(word.frame, word.corners);
   if (pageHasWords) {
     bool space = false;
     if (SameWay(word.frame, lastWord.frame)) {
-      WordBox b = BoxIn(word.frame, word.corners);
-      WordBox lastBox = BoxIn(word.frame, lastWord.corners);
+      const WordBox& b = word.box;
+      WordBox lastBox =
+          word.frame == lastWord.frame ? lastWord.box : BoxIn(word.frame, lastWord.corners);
       int64_t mid = (b.minY + b.maxY) / 2;
       // A flat previous word gives no line to compare with: stay on it.
       bool lastIsFlat = lastBox.minX < lastBox.maxX && lastBox.maxY <= lastBox.minY;
