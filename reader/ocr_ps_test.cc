@@ -194,21 +194,27 @@ TEST(Reader, EmptyMetricsBoxIsRebuiltFromAdvances) {
 
 TEST(Reader, FontDescentAndAscent) {
   struct Case {
-    int yx, yy;
+    int xx, xy, yx, yy;
     Pair descent, ascent;
   } cases[] = {
-      {0, -1000, {0, 2}, {0, -9}},               // 11 units high: the box stands
-      {0, -50, {0, 0.00075}, {0, -0.00225}},     // 0.55 high: rebuilt from the widest advance
-      {1000, 0, {-0.015, 0}, {0.045, 0}},        // across the y axis: always rebuilt
+      {0, 0, 0, -1000, {0, 2}, {0, -9}},               // 11 units high: the box stands
+      {0, 0, 0, -50, {0, 0.00075}, {0, -0.00225}},     // 0.55 high: rebuilt from the widest advance
+      {0, 0, 1000, 0, {-0.015, 0}, {0.045, 0}},        // across the y axis, no advance: rebuilt
+      {0, -1000, -1000, 0, {2, 0}, {-9, 0}},           // running up: 11 high across its baseline
+      {0, 1000, 1000, 0, {-2, 0}, {9, 0}},             // running down
+      {-1000, 0, 0, 1000, {0, -2}, {0, 9}},            // upside down
+      {0, -1000, -50, 0, {0.00075, 0}, {-0.00225, 0}}, // running up, 0.55 high: rebuilt
+      {-1000, 0, 0, -1000, {0, 2}, {0, -9}},           // glyphs mirrored left to right
+      {1000, 0, 0, 1000, {0, -0.015}, {0, 0.045}},     // level, glyphs upside down: rebuilt
   };
   for (const auto& c : cases) {
-    Convert(Metrics(1, 0, -20000, 100000, 90000, 500) + Latin1(1) + Font(1, 0, 0, c.yx, c.yy));
+    Convert(Metrics(1, 0, -20000, 100000, 90000, 500) + Latin1(1) + Font(1, c.xx, c.xy, c.yx, c.yy));
     const FontRecord* f = LookupFont(1);
     ASSERT_NE(nullptr, f);
-    EXPECT_DOUBLE_EQ(c.descent.x, f->descent.x) << c.yy;
-    EXPECT_DOUBLE_EQ(c.descent.y, f->descent.y) << c.yy;
-    EXPECT_DOUBLE_EQ(c.ascent.x, f->ascent.x) << c.yy;
-    EXPECT_DOUBLE_EQ(c.ascent.y, f->ascent.y) << c.yy;
+    EXPECT_DOUBLE_EQ(c.descent.x, f->descent.x) << c.xy << " " << c.yx << " " << c.yy;
+    EXPECT_DOUBLE_EQ(c.descent.y, f->descent.y) << c.xy << " " << c.yx << " " << c.yy;
+    EXPECT_DOUBLE_EQ(c.ascent.x, f->ascent.x) << c.xy << " " << c.yx << " " << c.yy;
+    EXPECT_DOUBLE_EQ(c.ascent.y, f->ascent.y) << c.xy << " " << c.yx << " " << c.yy;
   }
 }
 
@@ -354,18 +360,17 @@ TEST(Assembly, SeparatorRules) {
 }
 
 // Text that does not read left to right: the separator is decided along
-// and across its own baseline. Turned fonts are 10 units high; their boxes
-// are rebuilt from the widest advance (5 units), 1.5 below and 4.5 above
-// the baseline.
+// and across its own baseline. The fonts are kSetup's, 10 units high, 2
+// below the baseline and 9 above it, turned.
 TEST(Assembly, SeparatorInTheTextsOwnDirection) {
-  std::string fonts = Metrics(2, 0, -20000, 100000, 90000, 50000) +
-                      Font(2, 0, -1000, -1000, 0, 1, 2) +    // running up
-                      Font(3, 0, 1000, 1000, 0, 1, 2) +      // running down
-                      Font(4, -1000, 0, 0, 1000, 1, 2) +     // upside down
-                      Font(5, 866, -500, -500, -866, 1, 2) +  // climbing at 30 degrees
-                      Font(6, 995, -100, 100, -995, 1, 2) +   // climbing at 6 degrees
-                      Font(7, 978, -208, 208, -978, 1, 2) +   // climbing at 12 degrees
-                      Font(8, 1000, -15, 0, -1000, 1, 2);     // climbing at 1 degree
+  std::string fonts = Font(2, 0, -1000, -1000, 0) +      // running up
+                      Font(3, 0, 1000, 1000, 0) +        // running down
+                      Font(4, -1000, 0, 0, 1000) +       // upside down
+                      Font(5, 866, -500, -500, -866) +   // climbing at 30 degrees
+                      Font(6, 995, -100, 100, -995) +    // climbing at 6 degrees
+                      Font(7, 978, -208, 208, -978) +    // climbing at 12 degrees
+                      Font(8, 1000, -15, 0, -1000) +     // climbing at 1 degree
+                      Font(9, -1000, 0, 0, -1000);       // glyphs mirrored left to right
   struct Case {
     const char* what;
     std::string body, text;
@@ -411,6 +416,8 @@ TEST(Assembly, SeparatorInTheTextsOwnDirection) {
        Str(1, 20000, 20000, "ab", 19000, 20000) + Str(1, 18800, 20000, "cd", 17800, 20000), "ab cd"},
       {"a word painted backward, and the next line down",
        Str(1, 20000, 20000, "ab", 19000, 20000) + Str(1, 20000, 21200, "cd", 19000, 21200), "ab\ncd"},
+      {"a mirrored glyph set left to right is level text",
+       Str(9, 10000, 20000, "+", 10939, 20000) + Str(1, 11500, 20000, "ab", 12500, 20000), "+ ab"},
       {"a short set-back is not backward",
        Str(1, 10000, 20000, "a", 9900, 20000) + Str(1, 10100, 20000, "b", 10600, 20000), "a b"},
   };

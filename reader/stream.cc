@@ -139,6 +139,17 @@ Pair Scaled(Pair v, double factor) {
   return {v.x * factor / 1000, v.y * factor / 1000};
 }
 
+// How high the font's box stands across its own baseline. Level text
+// keeps the page's y, from the top down to the bottom; text that runs any
+// other way, whose box the page's y finds empty or upside down, is
+// measured across its baseline, whichever side is up.
+double BoxHeight(const FontRecord& f) {
+  double dx = f.descent.x - f.ascent.x, dy = f.descent.y - f.ascent.y;
+  double em = std::sqrt(f.xUnit.x * f.xUnit.x + f.xUnit.y * f.xUnit.y);
+  if (Level(f.xUnit) || em == 0 || !std::isfinite(em)) return dy;
+  return std::abs(f.xUnit.x * dy - f.xUnit.y * dx) / em;
+}
+
 void ParseFont() {
   int32_t n = ReadInt();
   if (n < 0) crash("negative font number");
@@ -152,7 +163,7 @@ void ParseFont() {
   if (!m) crash("undefined metric number");
   f.descent = Scaled(f.yUnit, m->bbox[1]);
   f.ascent = Scaled(f.yUnit, m->bbox[3]);
-  if (f.descent.y - f.ascent.y < kMinFontHeight) {
+  if (BoxHeight(f) < kMinFontHeight) {
     double widest = WidestAdvance(*m);
     f.descent = Scaled(f.yUnit, kRebuiltBottom * widest);
     f.ascent = Scaled(f.yUnit, kRebuiltTop * widest);

@@ -61,14 +61,10 @@ struct Frame {
 };
 
 // The device's own frame: left to right, lines down a y-down page. Level
-// text keeps it exactly, so that its boxes, and with them its bytes, are
+// text (see Level) keeps it exactly, so that its boxes, and with them its bytes, are
 // what the page-box rule has always given; the turned frame is used only
 // for text that runs some other way.
 constexpr Frame kPageFrame = {{1, 0}, {0, 1}};
-
-// A baseline that climbs or falls less than this per unit of advance (about
-// a degree) is level and keeps the page's frame.
-constexpr double kLevelSlope = 0.02;
 
 // Two words read the same way when their baselines are turned from each
 // other by less than this sine (about six degrees): text set along a gentle
@@ -124,7 +120,7 @@ Frame WordFrame(const FontRecord& f, Pair start, Pair end) {
   } else if (Dot(run, dir) < -kBackwardEms * em2) {
     dir = {-dir.x, -dir.y};
   }
-  if (dir.x > 0 && std::abs(dir.y) <= kLevelSlope * dir.x) return kPageFrame;
+  if (Level(dir)) return kPageFrame;
   double em = std::sqrt(em2);
   Pair along = {dir.x / em, dir.y / em};
   return {along, {-along.y, along.x}};
