@@ -197,18 +197,19 @@ TEST(Reader, FontDescentAndAscent) {
     int xx, xy, yx, yy;
     Pair descent, ascent;
   } cases[] = {
-      {0, 0, 0, -1000, {0, 2}, {0, -9}},               // 11 units high: the box stands
-      {0, 0, 0, -50, {0, 0.00075}, {0, -0.00225}},     // 0.55 high: rebuilt from the widest advance
-      {0, 0, 1000, 0, {-0.015, 0}, {0.045, 0}},        // across the y axis, no advance: rebuilt
-      {0, -1000, -1000, 0, {2, 0}, {-9, 0}},           // running up: 11 high across its baseline
-      {0, 1000, 1000, 0, {-2, 0}, {9, 0}},             // running down
-      {-1000, 0, 0, 1000, {0, -2}, {0, 9}},            // upside down
-      {0, -1000, -50, 0, {0.00075, 0}, {-0.00225, 0}}, // running up, 0.55 high: rebuilt
-      {-1000, 0, 0, -1000, {0, 2}, {0, -9}},           // glyphs mirrored left to right
-      {1000, 0, 0, 1000, {0, -0.015}, {0, 0.045}},     // level, glyphs upside down: rebuilt
+      {0, 0, 0, -1000, {0, 2}, {0, -9}},            // 11 units high: the box stands
+      {0, 0, 0, -50, {0, 0.00075}, {0, -0.00225}},  // 0.55 high: rebuilt from the widest advance
+      {0, 0, 1000, 0, {-0.015, 0}, {0.045, 0}},     // across the y axis, no advance: rebuilt
+      {0, -1000, -1000, 0, {2, 0}, {-9, 0}},        // running up: 11 high across its baseline
+      {0, 1000, 1000, 0, {-2, 0}, {9, 0}},          // running down
+      {-1000, 0, 0, 1000, {0, -2}, {0, 9}},         // upside down
+      {0, -1000, -50, 0, {0.00075, 0}, {-0.00225, 0}},  // running up, 0.55 high: rebuilt
+      {-1000, 0, 0, -1000, {0, 2}, {0, -9}},            // glyphs mirrored left to right
+      {1000, 0, 0, 1000, {0, -0.015}, {0, 0.045}},      // level, glyphs upside down: rebuilt
   };
   for (const auto& c : cases) {
-    Convert(Metrics(1, 0, -20000, 100000, 90000, 500) + Latin1(1) + Font(1, c.xx, c.xy, c.yx, c.yy));
+    Convert(Metrics(1, 0, -20000, 100000, 90000, 500) + Latin1(1) +
+            Font(1, c.xx, c.xy, c.yx, c.yy));
     const FontRecord* f = LookupFont(1);
     ASSERT_NE(nullptr, f);
     EXPECT_DOUBLE_EQ(c.descent.x, f->descent.x) << c.xy << " " << c.yx << " " << c.yy;
@@ -363,34 +364,39 @@ TEST(Assembly, SeparatorRules) {
 // and across its own baseline. The fonts are kSetup's, 10 units high, 2
 // below the baseline and 9 above it, turned.
 TEST(Assembly, SeparatorInTheTextsOwnDirection) {
-  std::string fonts = Font(2, 0, -1000, -1000, 0) +      // running up
-                      Font(3, 0, 1000, 1000, 0) +        // running down
-                      Font(4, -1000, 0, 0, 1000) +       // upside down
-                      Font(5, 866, -500, -500, -866) +   // climbing at 30 degrees
-                      Font(6, 995, -100, 100, -995) +    // climbing at 6 degrees
-                      Font(7, 978, -208, 208, -978) +    // climbing at 12 degrees
-                      Font(8, 1000, -15, 0, -1000) +     // climbing at 1 degree
-                      Font(9, -1000, 0, 0, -1000);       // glyphs mirrored left to right
+  std::string fonts = Font(2, 0, -1000, -1000, 0) +     // running up
+                      Font(3, 0, 1000, 1000, 0) +       // running down
+                      Font(4, -1000, 0, 0, 1000) +      // upside down
+                      Font(5, 866, -500, -500, -866) +  // climbing at 30 degrees
+                      Font(6, 995, -100, 100, -995) +   // climbing at 6 degrees
+                      Font(7, 978, -208, 208, -978) +   // climbing at 12 degrees
+                      Font(8, 1000, -15, 0, -1000) +    // climbing at 1 degree
+                      Font(9, -1000, 0, 0, -1000);      // glyphs mirrored left to right
   struct Case {
     const char* what;
     std::string body, text;
   } cases[] = {
       {"up: along the baseline",
-       Str(2, 10000, 30000, "ab", 10000, 29000) + Str(2, 10000, 28800, "cd", 10000, 27800), "ab cd"},
+       Str(2, 10000, 30000, "ab", 10000, 29000) + Str(2, 10000, 28800, "cd", 10000, 27800),
+       "ab cd"},
       {"up: the next line lies to the right",
-       Str(2, 10000, 30000, "ab", 10000, 29000) + Str(2, 11400, 30000, "cd", 11400, 29000), "ab\ncd"},
+       Str(2, 10000, 30000, "ab", 10000, 29000) + Str(2, 11400, 30000, "cd", 11400, 29000),
+       "ab\ncd"},
       {"up: a word below the previous one on its baseline",
-       Str(2, 10000, 29000, "ab", 10000, 28000) + Str(2, 10000, 30000, "cd", 10000, 29200), "ab\ncd"},
+       Str(2, 10000, 29000, "ab", 10000, 28000) + Str(2, 10000, 30000, "cd", 10000, 29200),
+       "ab\ncd"},
       {"up: two lines of two words",
        Str(2, 10000, 30000, "ab", 10000, 29000) + Str(2, 10000, 28800, "cd", 10000, 27800) +
            Str(2, 11400, 30000, "ef", 11400, 29000) + Str(2, 11400, 28800, "gh", 11400, 27800),
        "ab cd\nef gh"},
       {"down: along the baseline",
-       Str(3, 10000, 10000, "ab", 10000, 11000) + Str(3, 10000, 11200, "cd", 10000, 12200), "ab cd"},
+       Str(3, 10000, 10000, "ab", 10000, 11000) + Str(3, 10000, 11200, "cd", 10000, 12200),
+       "ab cd"},
       {"down: the next line lies to the left",
        Str(3, 10000, 10000, "ab", 10000, 11000) + Str(3, 8600, 10000, "cd", 8600, 11000), "ab\ncd"},
       {"upside down: along the baseline",
-       Str(4, 30000, 10000, "ab", 29000, 10000) + Str(4, 28800, 10000, "cd", 27800, 10000), "ab cd"},
+       Str(4, 30000, 10000, "ab", 29000, 10000) + Str(4, 28800, 10000, "cd", 27800, 10000),
+       "ab cd"},
       {"upside down: the next line lies above",
        Str(4, 30000, 10000, "ab", 29000, 10000) + Str(4, 30000, 8600, "cd", 29000, 8600), "ab\ncd"},
       {"slanted: along the baseline, though it climbs past the previous box",
@@ -406,16 +412,20 @@ TEST(Assembly, SeparatorInTheTextsOwnDirection) {
       {"a turned word within a level word's height",
        Str(1, 10000, 20000, "ab", 11000, 20000) + Str(2, 11200, 20100, "c", 11200, 19600), "ab\nc"},
       {"a level word after a gently turned one stays on its line",
-       Str(6, 10000, 20000, "ab", 10995, 19900) + Str(1, 11200, 19900, "cd", 12200, 19900), "ab cd"},
+       Str(6, 10000, 20000, "ab", 10995, 19900) + Str(1, 11200, 19900, "cd", 12200, 19900),
+       "ab cd"},
       {"a level word after one turned twelve degrees",
-       Str(7, 10000, 20000, "ab", 10978, 19792) + Str(1, 11200, 19800, "cd", 12200, 19800), "ab\ncd"},
+       Str(7, 10000, 20000, "ab", 10978, 19792) + Str(1, 11200, 19800, "cd", 12200, 19800),
+       "ab\ncd"},
       {"nearly level text keeps the page's box, which climbs with a long word",
        Str(8, 10000, 20000, "abcdefghij", 60000, 19250) + Str(8, 50000, 20600, "kl", 51000, 20585),
        "abcdefghij kl"},
       {"a word painted backward, and the next word along it",
-       Str(1, 20000, 20000, "ab", 19000, 20000) + Str(1, 18800, 20000, "cd", 17800, 20000), "ab cd"},
+       Str(1, 20000, 20000, "ab", 19000, 20000) + Str(1, 18800, 20000, "cd", 17800, 20000),
+       "ab cd"},
       {"a word painted backward, and the next line down",
-       Str(1, 20000, 20000, "ab", 19000, 20000) + Str(1, 20000, 21200, "cd", 19000, 21200), "ab\ncd"},
+       Str(1, 20000, 20000, "ab", 19000, 20000) + Str(1, 20000, 21200, "cd", 19000, 21200),
+       "ab\ncd"},
       {"a mirrored glyph set left to right is level text",
        Str(9, 10000, 20000, "+", 10939, 20000) + Str(1, 11500, 20000, "ab", 12500, 20000), "+ ab"},
       {"a short set-back is not backward",

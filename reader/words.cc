@@ -61,9 +61,9 @@ struct Frame {
 };
 
 // The device's own frame: left to right, lines down a y-down page. Level
-// text (see Level) keeps it exactly, so that its boxes, and with them its bytes, are
-// what the page-box rule has always given; the turned frame is used only
-// for text that runs some other way.
+// text (see Level) keeps it exactly, so that its boxes, and with them its
+// bytes, are what the page-box rule has always given; a turned frame is
+// used only for text that runs some other way.
 constexpr Frame kPageFrame = {{1, 0}, {0, 1}};
 
 // Two words read the same way when their baselines are turned from each
