@@ -362,7 +362,7 @@ TEST(Assembly, SeparatorRules) {
 
 // Text that does not read left to right: the separator is decided along
 // and across its own baseline. The fonts are kSetup's, 10 units high, 2
-// below the baseline and 9 above it, turned.
+// below the baseline and 9 above it, turned; words stand 4 units apart.
 TEST(Assembly, SeparatorInTheTextsOwnDirection) {
   std::string fonts = Font(2, 0, -1000, -1000, 0) +     // running up
                       Font(3, 0, 1000, 1000, 0) +       // running down
@@ -377,7 +377,7 @@ TEST(Assembly, SeparatorInTheTextsOwnDirection) {
     std::string body, text;
   } cases[] = {
       {"up: along the baseline",
-       Str(2, 10000, 30000, "ab", 10000, 29000) + Str(2, 10000, 28800, "cd", 10000, 27800),
+       Str(2, 10000, 30000, "ab", 10000, 29000) + Str(2, 10000, 28600, "cd", 10000, 27600),
        "ab cd"},
       {"up: the next line lies to the right",
        Str(2, 10000, 30000, "ab", 10000, 29000) + Str(2, 11400, 30000, "cd", 11400, 29000),
@@ -386,21 +386,21 @@ TEST(Assembly, SeparatorInTheTextsOwnDirection) {
        Str(2, 10000, 29000, "ab", 10000, 28000) + Str(2, 10000, 30000, "cd", 10000, 29200),
        "ab\ncd"},
       {"up: two lines of two words",
-       Str(2, 10000, 30000, "ab", 10000, 29000) + Str(2, 10000, 28800, "cd", 10000, 27800) +
-           Str(2, 11400, 30000, "ef", 11400, 29000) + Str(2, 11400, 28800, "gh", 11400, 27800),
+       Str(2, 10000, 30000, "ab", 10000, 29000) + Str(2, 10000, 28600, "cd", 10000, 27600) +
+           Str(2, 11400, 30000, "ef", 11400, 29000) + Str(2, 11400, 28600, "gh", 11400, 27600),
        "ab cd\nef gh"},
       {"down: along the baseline",
-       Str(3, 10000, 10000, "ab", 10000, 11000) + Str(3, 10000, 11200, "cd", 10000, 12200),
+       Str(3, 10000, 10000, "ab", 10000, 11000) + Str(3, 10000, 11400, "cd", 10000, 12400),
        "ab cd"},
       {"down: the next line lies to the left",
        Str(3, 10000, 10000, "ab", 10000, 11000) + Str(3, 8600, 10000, "cd", 8600, 11000), "ab\ncd"},
       {"upside down: along the baseline",
-       Str(4, 30000, 10000, "ab", 29000, 10000) + Str(4, 28800, 10000, "cd", 27800, 10000),
+       Str(4, 30000, 10000, "ab", 29000, 10000) + Str(4, 28600, 10000, "cd", 27600, 10000),
        "ab cd"},
       {"upside down: the next line lies above",
        Str(4, 30000, 10000, "ab", 29000, 10000) + Str(4, 30000, 8600, "cd", 29000, 8600), "ab\ncd"},
       {"slanted: along the baseline, though it climbs past the previous box",
-       Str(5, 10000, 30000, "abcdef", 12600, 28500) + Str(5, 12773, 28400, "ghijkl", 15373, 26900),
+       Str(5, 10000, 30000, "abcdef", 12600, 28500) + Str(5, 12946, 28300, "ghijkl", 15546, 26800),
        "abcdef ghijkl"},
       {"slanted: the next line",
        Str(5, 10000, 30000, "abcdef", 12600, 28500) + Str(5, 10700, 31212, "ghijkl", 13300, 29712),
@@ -410,18 +410,18 @@ TEST(Assembly, SeparatorInTheTextsOwnDirection) {
            Str(1, 13000, 20000, "ef", 14000, 20000),
        "ab\ncd\nef"},
       {"a turned word within a level word's height",
-       Str(1, 10000, 20000, "ab", 11000, 20000) + Str(2, 11200, 20100, "c", 11200, 19600), "ab\nc"},
+       Str(1, 10000, 20000, "ab", 11000, 20000) + Str(2, 11400, 20100, "c", 11400, 19600), "ab\nc"},
       {"a level word after a gently turned one stays on its line",
-       Str(6, 10000, 20000, "ab", 10995, 19900) + Str(1, 11200, 19900, "cd", 12200, 19900),
+       Str(6, 10000, 20000, "ab", 10995, 19900) + Str(1, 11400, 19900, "cd", 12400, 19900),
        "ab cd"},
       {"a level word after one turned twelve degrees",
-       Str(7, 10000, 20000, "ab", 10978, 19792) + Str(1, 11200, 19800, "cd", 12200, 19800),
+       Str(7, 10000, 20000, "ab", 10978, 19792) + Str(1, 11400, 19800, "cd", 12400, 19800),
        "ab\ncd"},
       {"nearly level text keeps the page's box, which climbs with a long word",
        Str(8, 10000, 20000, "abcdefghij", 60000, 19250) + Str(8, 50000, 20600, "kl", 51000, 20585),
        "abcdefghij kl"},
       {"a word painted backward, and the next word along it",
-       Str(1, 20000, 20000, "ab", 19000, 20000) + Str(1, 18800, 20000, "cd", 17800, 20000),
+       Str(1, 20000, 20000, "ab", 19000, 20000) + Str(1, 18600, 20000, "cd", 17600, 20000),
        "ab cd"},
       {"a word painted backward, and the next line down",
        Str(1, 20000, 20000, "ab", 19000, 20000) + Str(1, 20000, 21200, "cd", 19000, 21200),
@@ -429,7 +429,7 @@ TEST(Assembly, SeparatorInTheTextsOwnDirection) {
       {"a mirrored glyph set left to right is level text",
        Str(9, 10000, 20000, "+", 10939, 20000) + Str(1, 11500, 20000, "ab", 12500, 20000), "+ ab"},
       {"a short set-back is not backward",
-       Str(1, 10000, 20000, "a", 9900, 20000) + Str(1, 10100, 20000, "b", 10600, 20000), "a b"},
+       Str(1, 10000, 20000, "a", 9900, 20000) + Str(1, 10300, 20000, "b", 10800, 20000), "a b"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.text + "\n\f\n", Convert(kSetup + fonts + c.body + "QP\n").text) << c.what;
