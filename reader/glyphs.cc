@@ -1,9 +1,14 @@
 #include "reader/glyphs.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <string_view>
+#include <vector>
+
+#include "reader/encode.h"
 
 namespace {
 
@@ -20,15 +25,20 @@ constexpr uint32_t kGlyphCount = 1180;
 constexpr uint32_t kTTSpecialFirst = 130;
 constexpr uint32_t kTTSpecialLast = 159;
 
+// Each glyph has a rendering in ISO Latin-1, given in the tables below, and
+// the Unicode character that it is, in the tables after them. Latin-1 has
+// no control bytes: accents alone are their printable forms, and a letter
+// with an accent that Latin-1 lacks is its letter.
+
 // Renderings of glyph indices 256 to 283, row = index - 256.
 constexpr std::string_view SpecialGlyphs[] = {
     "''",       // 256 quotedblright
-    "S\x9F",    // 257 Scaron
+    "S",        // 257 Scaron
     "+",        // 258 dagger
     "<",        // 259 guilsinglleft
-    "Z\x9F",    // 260 Zcaron
+    "Z",        // 260 Zcaron
     "#",        // 261 daggerdbl
-    "L/",       // 262 Lslash
+    "L",        // 262 Lslash
     "...",      // 263 ellipsis
     ">",        // 264 guilsinglright
     "oe",       // 265 oe
@@ -40,15 +50,15 @@ constexpr std::string_view SpecialGlyphs[] = {
     "---",      // 271 emdash
     "^TM",      // 272 trademark
     "f",        // 273 florin
-    "l/",       // 274 lslash
-    "s\x9F",    // 275 scaron
-    "Y\xA8",    // 276 Ydieresis
+    "l",        // 274 lslash
+    "s",        // 275 scaron
+    "Y",        // 276 Ydieresis
     "fl",       // 277 fl
     "/",        // 278 fraction
     "``",       // 279 quotedblleft
     "'",        // 280 quotesinglbase
     "'",        // 281 quotesingle
-    "z\x9F",    // 282 zcaron
+    "z",        // 282 zcaron
     "OE",       // 283 OE
 };
 
@@ -60,9 +70,9 @@ constexpr std::string_view TTSpecialGlyphs[] = {
     "...",      // 133
     "+",        // 134
     "#",        // 135
-    "\x93",     // 136
+    "^",        // 136
     "o/oo",     // 137
-    "S\x9F",    // 138
+    "S",        // 138
     "<",        // 139
     "OE",       // 140
     "#",        // 141
@@ -78,12 +88,12 @@ constexpr std::string_view TTSpecialGlyphs[] = {
     "---",      // 151
     "~",        // 152
     "^TM",      // 153
-    "s\x9F",    // 154
+    "s",        // 154
     ">",        // 155
     "oe",       // 156
     "#",        // 157
     "#",        // 158
-    "Y\xA8",    // 159
+    "Y",        // 159
 };
 
 // Renderings of the 128 codes of TeX's text fonts, for both of the names
@@ -109,11 +119,11 @@ constexpr std::string_view DvipsGlyphs[] = {
     "j",          // 17
     "`",          // 18
     "'",          // 19
-    "\x9F",       // 20
-    "\x96",       // 21
-    "\xAF",       // 22
-    "\x9A",       // 23
-    "\xB8",       // 24
+    "#",          // 20, caron
+    "#",          // 21, breve
+    "\xAF",       // 22, macron
+    "\xB0",       // 23, ring
+    "\xB8",       // 24, cedilla
     "\xDF",       // 25
     "ae",         // 26
     "oe",         // 27
@@ -183,8 +193,8 @@ constexpr std::string_view DvipsGlyphs[] = {
     "[",          // 91
     "``",         // 92
     "]",          // 93
-    "\x93",       // 94
-    "\x97",       // 95
+    "^",          // 94, circumflex
+    "#",          // 95, dot accent
     "`",          // 96
     "a",          // 97
     "b",          // 98
@@ -214,19 +224,21 @@ constexpr std::string_view DvipsGlyphs[] = {
     "z",          // 122
     "--",         // 123
     "---",        // 124
-    "\x9D",       // 125
-    "~",          // 126
-    "\xA8",       // 127
+    "\"",         // 125, double acute
+    "~",          // 126, tilde
+    "\xA8",       // 127, dieresis
 };
 
-// Every rendering is 1 to 8 bytes without a zero byte, as the callers'
-// buffer arithmetic and the stream's text assume.
+// Every rendering is 1 to 8 bytes without a zero byte, as the stream's
+// text assumes.
 template <std::size_t N>
 consteval bool RowsFit(const std::string_view (&rows)[N]) {
   for (std::string_view row : rows) {
     if (row.empty() || row.size() > 8) return false;
     for (char ch : row)
-      if (ch == '\0') return false;
+      if (ch == '\0' || (static_cast<unsigned char>(ch) < 0x20) ||
+          (static_cast<unsigned char>(ch) >= 0x7F && static_cast<unsigned char>(ch) < 0xA0))
+        return false;
   }
   return true;
 }
@@ -236,6 +248,148 @@ static_assert(std::size(TTSpecialGlyphs) == kTTSpecialLast - kTTSpecialFirst + 1
 static_assert(std::size(DvipsGlyphs) == kHighCharFirst - kDvipsFirst);
 static_assert(std::size(DvipsGlyphs) == kGlyphCount - kOldDviFirst);
 static_assert(RowsFit(SpecialGlyphs) && RowsFit(TTSpecialGlyphs) && RowsFit(DvipsGlyphs));
+
+// The characters of glyph indices 256 to 283; 0 where the Latin-1
+// rendering, which is letters, is the text in UTF-8 too (the ligatures).
+constexpr char32_t SpecialUnicode[] = {
+    0x201D, 0x0160, 0x2020, 0x2039, 0x017D, 0x2021, 0x0141, 0x2026, 0x203A, 0x0153,
+    0,      0x2022, 0x2030, 0x201E, 0x2013, 0x2014, 0x2122, 0x0192, 0x0142, 0x0161,
+    0x0178, 0,      0x2044, 0x201C, 0x201A, 0x0027, 0x017E, 0x0152,
+};
+
+// The characters of TrueType codes 130 to 159, as the Windows character
+// set has them; 0 where it has none.
+constexpr char32_t TTSpecialUnicode[] = {
+    0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039,
+    0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+// The characters of TeX's text fonts where they are not ASCII; 0 for the
+// ligatures, whose letters are their text.
+constexpr char32_t DvipsUnicode[32] = {
+    0x0393, 0x0394, 0x0398, 0x039B, 0x039E, 0x03A0, 0x03A3, 0x03A5, 0x03A6, 0x03A8,
+    0x03A9, 0,      0,      0,      0,      0,      0x0131, 0x0237, 0x0060, 0x00B4,
+    0x02C7, 0x02D8, 0x00AF, 0x02DA, 0x00B8, 0x00DF, 0x00E6, 0x0153, 0x00F8, 0x00C6,
+    0x0152, 0x00D8,
+};
+
+static_assert(std::size(SpecialUnicode) == std::size(SpecialGlyphs));
+static_assert(std::size(TTSpecialUnicode) == std::size(TTSpecialGlyphs));
+
+char32_t DvipsCharacter(uint32_t c) {
+  switch (c) {
+    case 32: return 0x0338;  // the stroke of an l with stroke
+    case 34: return 0x201D;
+    case 39: return 0x2019;
+    case 60: return 0x00A1;
+    case 62: return 0x00BF;
+    case 92: return 0x201C;
+    case 94: return 0x02C6;
+    case 95: return 0x02D9;
+    case 96: return 0x2018;
+    case 123: return 0x2013;
+    case 124: return 0x2014;
+    case 125: return 0x02DD;
+    case 126: return 0x02DC;
+    case 127: return 0x00A8;
+    default: return c < 32 ? DvipsUnicode[c] : c;
+  }
+}
+
+// The accents of ISOLatin1Encoding, 144 to 159, in their spacing forms; 0
+// at its .notdef positions.
+constexpr char32_t LatinAccents[] = {
+    0x0131, 0x0060, 0x00B4, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9,
+    0x00A8, 0,      0x02DA, 0x00B8, 0,      0x02DD, 0x02DB, 0x02C7,
+};
+
+// One glyph's text in both character sets.
+struct GlyphText {
+  std::string text[2];  // by Charset
+  char32_t cp;
+};
+
+Charset charset = Charset::latin1;
+
+GlyphText FromUnicode(char32_t cp) {
+  GlyphText t;
+  AppendLatin1(cp, t.text[static_cast<int>(Charset::latin1)]);
+  AppendUtf8(cp, t.text[static_cast<int>(Charset::utf8)]);
+  t.cp = cp;
+  return t;
+}
+
+// A Latin-1 rendering from the tables with its character; 0 takes the
+// rendering for UTF-8 as well.
+GlyphText FromTable(std::string_view latin1, char32_t cp) {
+  GlyphText t;
+  t.text[static_cast<int>(Charset::latin1)] = latin1;
+  if (cp) AppendUtf8(cp, t.text[static_cast<int>(Charset::utf8)]);
+  else t.text[static_cast<int>(Charset::utf8)] = latin1;
+  // The stroke is written as a slash in either.
+  if (cp == 0x0338) t.text[static_cast<int>(Charset::utf8)] = latin1;
+  t.cp = cp;
+  return t;
+}
+
+GlyphText TrueTypeText(uint32_t k) {
+  if (k < 32 || k == 127 || k == 129) return FromTable("#", 0);
+  if (k == 128) return FromUnicode(0x20AC);  // the euro sign
+  if (k >= kTTSpecialFirst && k <= kTTSpecialLast)
+    return FromTable(TTSpecialGlyphs[k - kTTSpecialFirst], TTSpecialUnicode[k - kTTSpecialFirst]);
+  return FromUnicode(k);
+}
+
+GlyphText IndexText(uint32_t g) {
+  if (g == 0) return {};
+  if (g < kSpecialFirst) {
+    if (g == 39 || g == 96) return FromUnicode(g == 39 ? 0x2019 : 0x2018);  // the quotes
+    if (g == 45) return FromUnicode('-');                                    // minus
+    if (g >= 144 && g < 160) {
+      char32_t cp = LatinAccents[g - 144];
+      GlyphText t = cp ? FromUnicode(cp) : FromTable("#", 0);
+      return t;
+    }
+    return FromUnicode(g);  // controls at the .notdef positions give "#"
+  }
+  if (g < kDvipsFirst) return FromTable(SpecialGlyphs[g - kSpecialFirst], SpecialUnicode[g - kSpecialFirst]);
+  if (g < kHighCharFirst) return FromTable(DvipsGlyphs[g - kDvipsFirst], DvipsCharacter(g - kDvipsFirst));
+  if (g < kTTFirst) return FromTable("#", 0);
+  if (g < kOldDviFirst) {
+    if (g >= kTTUpperFirst) g -= kTTUpperFirst - kTTFirst;
+    return TrueTypeText(g - kTTFirst);
+  }
+  return FromTable(DvipsGlyphs[g - kOldDviFirst], DvipsCharacter(g - kOldDviFirst));
+}
+
+// A code that an encoding without letter names reads as Latin-1 itself.
+GlyphText RawText(uint32_t c) {
+  if (c == 0) return {};
+  return FromUnicode(c);
+}
+
+struct Tables {
+  std::vector<GlyphText> index, raw;
+  GlyphText unknown;
+};
+
+Tables BuildTables() {
+  Tables t;
+  for (uint32_t g = 0; g < kGlyphCount; ++g) t.index.push_back(IndexText(g));
+  for (uint32_t c = 0; c < 256; ++c) t.raw.push_back(RawText(c));
+  t.unknown = FromTable("#", 0);
+  return t;
+}
+
+const Tables tables = BuildTables();
+
+// The glyphs that the stream gave by their characters in this job: each
+// distinct sequence once, up to a bound that no document needs.
+constexpr int32_t kUnicodeFirst = 1 << 25;
+constexpr size_t kMaxUnicodeGlyphs = 1 << 16;
+std::vector<GlyphText> unicodeGlyphs;
+std::map<std::u32string, int32_t> unicodeIndex;
 
 // A font whose encoding names any "Gxx" glyph is a TrueType font; its
 // .notdef codes then stand for themselves.
@@ -253,46 +407,88 @@ bool IsTrueType(const EncodingVector& E) {
   return false;
 }
 
-void AppendTrueType(uint32_t g, std::string& stringText) {
-  if (g >= kTTUpperFirst) g -= kTTUpperFirst - kTTFirst;
-  const uint32_t k = g - kTTFirst;
-  if (k < 32)
-    stringText.push_back('#');
-  else if (k >= kTTSpecialFirst && k <= kTTSpecialLast)
-    stringText.append(TTSpecialGlyphs[k - kTTSpecialFirst]);
-  else
-    stringText.push_back(static_cast<char>(k));
-}
-
-}  // namespace
-
-void TranslateByte(const EncodingVector& E, unsigned char c, std::string& stringText) {
+const GlyphText& Lookup(const EncodingVector& E, unsigned char c) {
   // Unsigned, so that a negative index lands among the unknown ones.
   uint32_t g = static_cast<uint32_t>(E[c]);
   // Only a zero entry needs the whole encoding looked at.
   if (g == 0 && IsTrueType(E)) g = kTTFirst + c;
+  if (g < kGlyphCount) [[likely]]
+    return tables.index[g];
+  if (g == static_cast<uint32_t>(kUnknownGlyph)) return tables.unknown;
+  if (g - kRawCodeFirst < 256) return tables.raw[g - kRawCodeFirst];
+  if (g - kUnicodeFirst < unicodeGlyphs.size()) return unicodeGlyphs[g - kUnicodeFirst];
+  crash("unknown glyph index");
+}
 
-  if (g == 0) {
-    // .notdef: no text
-  } else if (g < kSpecialFirst) {
-    stringText.push_back(static_cast<char>(g));
-  } else if (g < kDvipsFirst) {
-    stringText.append(SpecialGlyphs[g - kSpecialFirst]);
-  } else if (g < kHighCharFirst) {
-    stringText.append(DvipsGlyphs[g - kDvipsFirst]);
-  } else if (g < kTTFirst) {
-    stringText.push_back('#');
-  } else if (g < kOldDviFirst) {
-    AppendTrueType(g, stringText);
-  } else if (g < kGlyphCount) {
-    stringText.append(DvipsGlyphs[g - kOldDviFirst]);
-  } else if (g == static_cast<uint32_t>(kUnknownGlyph)) {
-    stringText.push_back('#');
-  } else {
-    crash("unknown glyph index");
+void Append(Text& text, const GlyphText& g) {
+  const std::string& bytes = g.text[static_cast<int>(charset)];
+  if (bytes.empty()) return;
+  GlyphMark mark = {g.cp, static_cast<uint32_t>(bytes.size()),
+                    static_cast<uint32_t>(g.text[static_cast<int>(Charset::latin1)].size())};
+  if (text.bytes.empty()) text.first = mark;
+  text.last = mark;
+  text.bytes += bytes;
+  text.width += mark.width;
+}
+
+}  // namespace
+
+void SetCharset(Charset c) { charset = c; }
+
+void ResetGlyphs() {
+  unicodeGlyphs.clear();
+  unicodeIndex.clear();
+}
+
+void TranslateByte(const EncodingVector& E, unsigned char c, Text& text) {
+  Append(text, Lookup(E, c));
+  // Latin-1 output has plain hyphens only.
+  if (charset == Charset::latin1 && !text.bytes.empty() && text.bytes.back() == '\xAD')
+    text.bytes.back() = '-';
+}
+
+int32_t UnicodeGlyph(const char32_t* cps, size_t n) {
+  std::u32string key(cps, n);
+  if (auto found = unicodeIndex.find(key); found != unicodeIndex.end()) return found->second;
+  if (unicodeGlyphs.size() >= kMaxUnicodeGlyphs) return kUnknownGlyph;
+  GlyphText t;
+  for (char32_t cp : key) {
+    GlyphText one = FromUnicode(cp);
+    for (int i = 0; i < 2; ++i) t.text[i] += one.text[i];
   }
+  t.cp = n == 1 ? cps[0] : 0;
+  int32_t g = kUnicodeFirst + static_cast<int32_t>(unicodeGlyphs.size());
+  unicodeGlyphs.push_back(std::move(t));
+  unicodeIndex.emplace(std::move(key), g);
+  return g;
+}
 
-  // The output has plain hyphens only; 0xAD only ever comes as a whole
-  // rendering, so looking at the last byte is enough.
-  if (!stringText.empty() && stringText.back() == '\xAD') stringText.back() = '-';
+void JoinText(Text& word, const Text& s, bool setBack) {
+  const bool letterFirst = AccentOf(s.first.cp) && IsLetter(word.last.cp) && !AccentOf(word.last.cp);
+  const bool accentFirst = AccentOf(word.last.cp) && IsLetter(s.first.cp) && !AccentOf(s.first.cp);
+  if (!setBack || !(letterFirst || accentFirst)) {
+    word.bytes += s.bytes;
+    word.width += s.width;
+    word.last = s.last;
+    return;
+  }
+  const GlyphMark letter = letterFirst ? word.last : s.first;
+  const char32_t accent = AccentOf(letterFirst ? s.first.cp : word.last.cp);
+  // The letter's own text, kept when no accented character exists.
+  std::string letterText = letterFirst ? word.bytes.substr(word.bytes.size() - letter.bytes)
+                                       : s.bytes.substr(0, letter.bytes);
+  word.bytes.resize(word.bytes.size() - word.last.bytes);
+  word.width -= word.last.width;
+  GlyphMark mark = letter;
+  if (char32_t composed = Compose(letter.cp, accent)) {
+    const GlyphText t = FromUnicode(composed);
+    letterText = t.text[static_cast<int>(charset)];
+    mark = {composed, static_cast<uint32_t>(letterText.size()),
+            static_cast<uint32_t>(t.text[static_cast<int>(Charset::latin1)].size())};
+  }
+  word.bytes += letterText;
+  word.width += mark.width;
+  word.bytes.append(s.bytes, s.first.bytes);
+  word.width += s.width - s.first.width;
+  word.last = s.bytes.size() == s.first.bytes ? mark : s.last;
 }

@@ -13,6 +13,16 @@
 
 namespace {
 
+// Translates code c onto text in charset, as the string handler does.
+void Translate(const EncodingVector& E, unsigned char c, std::string& text,
+               Charset charset = Charset::latin1) {
+  SetCharset(charset);
+  Text t;
+  t.bytes = text;
+  TranslateByte(E, c, t);
+  text = t.bytes;
+}
+
 // An encoding with no TrueType name in it: every code is .notdef.
 EncodingVector PlainEncoding() {
   EncodingVector E;
@@ -34,14 +44,14 @@ std::string TextOf(int32_t g) {
   EncodingVector E = PlainEncoding();
   E['x'] = g;
   std::string text;
-  TranslateByte(E, 'x', text);
+  Translate(E, 'x', text);
   return text;
 }
 
 // The message that crash was called with, or nullptr if it was not.
 const char* CrashMessage(const EncodingVector& E, unsigned char c, std::string& text) {
   try {
-    TranslateByte(E, c, text);
+    Translate(E, c, text);
   } catch (const Malformed& m) {
     return m.message;
   }
@@ -61,21 +71,21 @@ TEST_P(GlyphText, Renders) { EXPECT_EQ(TextOf(GetParam().g), GetParam().text); }
 
 INSTANTIATE_TEST_SUITE_P(Latin1, GlyphText, testing::Values(
     GlyphCase{0, ""},
-    GlyphCase{1, "\x01"},
+    GlyphCase{1, "#"},         // a .notdef position: a control byte
     GlyphCase{65, "A"},
     GlyphCase{39, "'"},         // quoteright
     GlyphCase{96, "`"},         // quoteleft
     GlyphCase{45, "-"},         // minus
     GlyphCase{173, "-"},        // hyphen
-    GlyphCase{152, "\x98"},     // dieresis keeps its accent position
+    GlyphCase{152, "\xA8"},     // dieresis alone: its printable form
     GlyphCase{233, "\xE9"},     // eacute
     GlyphCase{255, "\xFF"}));
 
 INSTANTIATE_TEST_SUITE_P(Special, GlyphText, testing::Values(
     GlyphCase{256, "''"},       // quotedblright
-    GlyphCase{257, "S\x9F"},    // Scaron: letter + caron
+    GlyphCase{257, "S"},        // Scaron: the letter alone
     GlyphCase{258, "+"},        // dagger
-    GlyphCase{262, "L/"},       // Lslash
+    GlyphCase{262, "L"},        // Lslash
     GlyphCase{263, "..."},      // ellipsis
     GlyphCase{266, "fi"},       // ligature
     GlyphCase{267, "."},        // bullet
@@ -84,10 +94,10 @@ INSTANTIATE_TEST_SUITE_P(Special, GlyphText, testing::Values(
     GlyphCase{270, "--"},       // endash
     GlyphCase{271, "---"},      // emdash
     GlyphCase{272, "^TM"},      // trademark
-    GlyphCase{276, "Y\xA8"},    // Ydieresis: letter + dieresis
+    GlyphCase{276, "Y"},        // Ydieresis
     GlyphCase{279, "``"},       // quotedblleft
     GlyphCase{281, "'"},        // quotesingle
-    GlyphCase{282, "z\x9F"},    // zcaron
+    GlyphCase{282, "z"},        // zcaron
     GlyphCase{283, "OE"}));
 
 INSTANTIATE_TEST_SUITE_P(Dvips, GlyphText, testing::Values(
@@ -96,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Dvips, GlyphText, testing::Values(
     GlyphCase{295, "ff"},       // row 11
     GlyphCase{299, "ffl"},      // row 15
     GlyphCase{300, "i"},        // row 16, dotless i
-    GlyphCase{304, "\x9F"},     // row 20, caron
+    GlyphCase{304, "#"},        // row 20, caron: Latin-1 has none
     GlyphCase{312, "\xF8"},     // row 28, oslash
     GlyphCase{315, "\xD8"},     // row 31, Oslash
     GlyphCase{316, "/"},        // row 32
@@ -105,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Dvips, GlyphText, testing::Values(
     GlyphCase{344, "!"},        // row 60
     GlyphCase{346, "?"},        // row 62
     GlyphCase{376, "``"},       // row 92
-    GlyphCase{378, "\x93"},     // row 94, circumflex
+    GlyphCase{378, "^"},        // row 94, circumflex
     GlyphCase{407, "--"},       // row 123
     GlyphCase{408, "---"},      // row 124
     GlyphCase{411, "\xA8"},     // row 127, dieresis
@@ -125,12 +135,12 @@ INSTANTIATE_TEST_SUITE_P(TrueType, GlyphText, testing::Values(
     GlyphCase{571, "#"},        // G1f
     GlyphCase{572, " "},        // G20
     GlyphCase{605, "A"},        // G41
-    GlyphCase{669, "\x81"},     // G81
+    GlyphCase{669, "#"},        // G81, a control code
     GlyphCase{670, "'"},        // G82, first typographic row
     GlyphCase{675, "#"},        // G87
-    GlyphCase{676, "\x93"},     // G88
+    GlyphCase{676, "^"},        // G88
     GlyphCase{687, "``"},       // G93
-    GlyphCase{699, "Y\xA8"},    // G9f, last typographic row
+    GlyphCase{699, "Y"},        // G9f, last typographic row
     GlyphCase{700, "\xA0"},     // Ga0
     GlyphCase{713, "-"},        // Gad, through the hyphen rule
     GlyphCase{781, "\xF1"},     // Gf1
@@ -140,6 +150,256 @@ INSTANTIATE_TEST_SUITE_P(TrueType, GlyphText, testing::Values(
     GlyphCase{926, "'"},        // G82 upper-case
     GlyphCase{1037, "\xF1"},    // GF1
     GlyphCase{1051, "\xFF"}));  // GFF
+
+// The accents of ISOLatin1Encoding alone, and its .notdef positions.
+INSTANTIATE_TEST_SUITE_P(Accents, GlyphText, testing::Values(
+    GlyphCase{127, "#"},        // .notdef
+    GlyphCase{143, "#"},        // .notdef
+    GlyphCase{144, "i"},        // dotlessi
+    GlyphCase{145, "`"},        // grave
+    GlyphCase{146, "\xB4"},     // acute
+    GlyphCase{147, "^"},        // circumflex, as groff sets "^"
+    GlyphCase{148, "~"},        // tilde, as groff sets "~"
+    GlyphCase{149, "\xAF"},     // macron
+    GlyphCase{150, "#"},        // breve
+    GlyphCase{151, "#"},        // dotaccent
+    GlyphCase{154, "\xB0"},     // ring
+    GlyphCase{155, "\xB8"},     // cedilla
+    GlyphCase{157, "\""},       // hungarumlaut
+    GlyphCase{158, "#"},        // ogonek
+    GlyphCase{159, "#"},        // caron
+    GlyphCase{668, "EUR"},      // G80, the euro sign
+    GlyphCase{307, "\xB0"},     // row 23, ring
+    GlyphCase{409, "\""}));     // row 125, hungarumlaut
+
+// The same glyphs in UTF-8.
+std::string Utf8Of(int32_t g) {
+  EncodingVector E = PlainEncoding();
+  E['x'] = g;
+  std::string text;
+  Translate(E, 'x', text, Charset::utf8);
+  return text;
+}
+
+class GlyphUtf8 : public testing::TestWithParam<GlyphCase> {};
+
+TEST_P(GlyphUtf8, Renders) { EXPECT_EQ(Utf8Of(GetParam().g), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(Utf8, GlyphUtf8, testing::Values(
+    GlyphCase{0, ""},
+    GlyphCase{65, "A"},
+    GlyphCase{39, "\u2019"},    // quoteright
+    GlyphCase{96, "\u2018"},    // quoteleft
+    GlyphCase{45, "-"},         // minus, as a user types it
+    GlyphCase{173, "-"},        // hyphen
+    GlyphCase{233, "\u00E9"},   // eacute
+    GlyphCase{147, "^"},        // circumflex
+    GlyphCase{148, "~"},        // tilde
+    GlyphCase{152, "\u00A8"},   // dieresis
+    GlyphCase{159, "\u02C7"},   // caron
+    GlyphCase{256, "\u201D"},   // quotedblright
+    GlyphCase{257, "\u0160"},   // Scaron
+    GlyphCase{262, "\u0141"},   // Lslash
+    GlyphCase{266, "fi"},       // the ligature as its letters
+    GlyphCase{267, "\u2022"},   // bullet
+    GlyphCase{268, "\u2030"},   // perthousand
+    GlyphCase{269, "\u201E"},   // quotedblbase
+    GlyphCase{270, "\u2013"},   // endash
+    GlyphCase{271, "\u2014"},   // emdash
+    GlyphCase{272, "\u2122"},   // trademark
+    GlyphCase{274, "\u0142"},   // lslash
+    GlyphCase{277, "fl"},
+    GlyphCase{279, "\u201C"},   // quotedblleft
+    GlyphCase{281, "'"},        // quotesingle
+    GlyphCase{283, "\u0152"},   // OE
+    GlyphCase{284, "\u0393"},   // dvips row 0, Gamma
+    GlyphCase{294, "\u03A9"},   // row 10, Omega
+    GlyphCase{295, "ff"},       // row 11
+    GlyphCase{298, "ffi"},      // row 14
+    GlyphCase{299, "ffl"},      // row 15
+    GlyphCase{300, "\u0131"},   // row 16, dotless i
+    GlyphCase{316, "/"},        // row 32, the stroke of an l
+    GlyphCase{318, "\u201D"},   // row 34
+    GlyphCase{329, "-"},        // row 45
+    GlyphCase{344, "\u00A1"},   // row 60, inverted exclamation mark
+    GlyphCase{346, "\u00BF"},   // row 62
+    GlyphCase{376, "\u201C"},   // row 92
+    GlyphCase{410, "~"},        // row 126, tilde
+    GlyphCase{1066, "ffi"},     // "14"
+    GlyphCase{412, "#"},        // a one-character name of a high byte
+    GlyphCase{9999, "#"},
+    GlyphCase{540, "#"},        // G00, a control code
+    GlyphCase{605, "A"},        // G41
+    GlyphCase{668, "\u20AC"},   // G80, the euro sign
+    GlyphCase{682, "\u017D"},   // G8E
+    GlyphCase{687, "\u201C"},   // G93
+    GlyphCase{692, "~"},        // G98, small tilde
+    GlyphCase{713, "-"},        // Gad
+    GlyphCase{781, "\u00F1"}));  // Gf1
+
+bool ValidUtf8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    unsigned char b = s[i];
+    size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (size_t j = 1; j < n; ++j)
+      if ((static_cast<unsigned char>(s[i + j]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+bool HasControl(const std::string& s, Charset charset) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char b = s[i];
+    if (b < 0x20 || b == 0x7F) return true;
+    if (charset == Charset::latin1 && b >= 0x80 && b < 0xA0) return true;
+    // C1 controls in UTF-8 are U+0080 to U+009F: C2 80 to C2 9F.
+    if (charset == Charset::utf8 && b == 0xC2 && i + 1 < s.size() &&
+        static_cast<unsigned char>(s[i + 1]) < 0xA0)
+      return true;
+  }
+  return false;
+}
+
+// Every accepted index, and every code read as Latin-1 itself: no control
+// byte in either character set, valid UTF-8, and the same width in both,
+// so that both join the same words.
+TEST(AllIndices, NoControlBytesAndOneWidth) {
+  std::vector<int32_t> all;
+  for (int32_t g = 0; g < 1180; ++g) all.push_back(g);
+  for (int32_t c = 0; c < 256; ++c) all.push_back(kRawCodeFirst + c);
+  all.push_back(9999);
+  for (int32_t g : all) {
+    EncodingVector E = PlainEncoding();
+    E['x'] = g;
+    Text latin1, utf8;
+    SetCharset(Charset::latin1);
+    TranslateByte(E, 'x', latin1);
+    SetCharset(Charset::utf8);
+    TranslateByte(E, 'x', utf8);
+    EXPECT_FALSE(HasControl(latin1.bytes, Charset::latin1)) << "glyph index " << g;
+    EXPECT_FALSE(HasControl(utf8.bytes, Charset::utf8)) << "glyph index " << g;
+    EXPECT_TRUE(ValidUtf8(utf8.bytes)) << "glyph index " << g;
+    EXPECT_EQ(latin1.width, latin1.bytes.size()) << "glyph index " << g;
+    EXPECT_EQ(latin1.width, utf8.width) << "glyph index " << g;
+    EXPECT_EQ(latin1.empty(), utf8.empty()) << "glyph index " << g;
+  }
+}
+
+// A font whose names mean nothing has its codes read as Latin-1: the
+// control codes among them, which would reach the terminal, give "#".
+TEST(RawCodes, ControlCodesGiveNoText) {
+  const std::vector<std::pair<int, std::string>> cases = {
+      {0, ""}, {7, "#"}, {27, "#"}, {31, "#"}, {65, "A"}, {127, "#"}, {0x9B, "#"},
+      {0x9F, "#"}, {0xA0, "\xA0"}, {0xAD, "-"}, {0xE9, "\xE9"}, {0xFF, "\xFF"},
+  };
+  for (const auto& [c, want] : cases) {
+    EncodingVector E = PlainEncoding();
+    E['x'] = kRawCodeFirst + c;
+    std::string text, utf8;
+    Translate(E, 'x', text);
+    Translate(E, 'x', utf8, Charset::utf8);
+    EXPECT_EQ(text, want) << "code " << c;
+    EXPECT_TRUE(ValidUtf8(utf8) && !HasControl(utf8, Charset::utf8)) << "code " << c;
+  }
+}
+
+// Glyphs that the stream gives by their characters.
+struct UnicodeCase {
+  std::u32string cps;
+  std::string latin1, utf8;
+};
+
+void PrintTo(const UnicodeCase& c, std::ostream* os) {
+  for (char32_t cp : c.cps) *os << "U+" << std::hex << static_cast<uint32_t>(cp) << " ";
+}
+
+class UnicodeText : public testing::TestWithParam<UnicodeCase> {};
+
+TEST_P(UnicodeText, RendersInBoth) {
+  ResetGlyphs();
+  EncodingVector E = PlainEncoding();
+  E['x'] = UnicodeGlyph(GetParam().cps.data(), GetParam().cps.size());
+  std::string latin1, utf8;
+  Translate(E, 'x', latin1);
+  Translate(E, 'x', utf8, Charset::utf8);
+  EXPECT_EQ(latin1, GetParam().latin1);
+  EXPECT_EQ(utf8, GetParam().utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UnicodeText, testing::Values(
+    UnicodeCase{U"\u20AC", "EUR", "\u20AC"},            // Euro
+    UnicodeCase{U"\u03B1", "#", "\u03B1"},              // alpha, from Symbol
+    UnicodeCase{U"\u041F", "#", "\u041F"},              // uni041F, afii10033
+    UnicodeCase{U"\uFB00", "ff", "ff"},                  // ff
+    UnicodeCase{U"\uFB03", "ffi", "ffi"},                // ffi, uniFB03
+    UnicodeCase{U"ffi", "ffi", "ffi"},                   // f_f_i
+    UnicodeCase{U"\u2212", "-", "-"},                    // uni2212, the minus
+    UnicodeCase{U"\u2010", "-", "-"},                    // a hyphen
+    UnicodeCase{U"\u201C", "``", "\u201C"},              // the stand-ins stay in Latin-1
+    UnicodeCase{U"\u2014", "---", "\u2014"},
+    UnicodeCase{U"\u2022", ".", "\u2022"},
+    UnicodeCase{U"\u0160", "S", "\u0160"},              // letters with accents Latin-1 lacks
+    UnicodeCase{U"\u0142", "l", "\u0142"},
+    UnicodeCase{U"\u1EBD", "e", "\u1EBD"},
+    UnicodeCase{U"\u00E9", "\xE9", "\u00E9"},
+    UnicodeCase{U"\u0301", "\xB4", "\u0301"},           // a combining accent alone
+    UnicodeCase{U"\u0007", "#", "#"},                    // a bell
+    UnicodeCase{U"\U0001D400", "#", "\U0001D400"}));     // beyond the first plane
+
+TEST(UnicodeGlyph, SameCharactersShareAnEntry) {
+  ResetGlyphs();
+  const char32_t a[] = {0x3B1}, b[] = {0x3B2};
+  int32_t ga = UnicodeGlyph(a, 1);
+  EXPECT_EQ(ga, UnicodeGlyph(a, 1));
+  EXPECT_NE(ga, UnicodeGlyph(b, 1));
+}
+
+// An accent set back over the letter before it, or a letter set back under
+// the accent before it, as TeX's text fonts build accented letters.
+struct AccentCase {
+  int32_t first, second;
+  bool setBack;
+  std::string latin1, utf8;
+};
+
+void PrintTo(const AccentCase& c, std::ostream* os) { *os << c.first << " then " << c.second; }
+
+class Accents : public testing::TestWithParam<AccentCase> {};
+
+TEST_P(Accents, Compose) {
+  for (Charset charset : {Charset::latin1, Charset::utf8}) {
+    SetCharset(charset);
+    EncodingVector E = PlainEncoding();
+    E['a'] = 'J';
+    E['b'] = GetParam().first;
+    E['c'] = GetParam().second;
+    E['d'] = 'r';
+    Text word, s;
+    TranslateByte(E, 'a', word);
+    TranslateByte(E, 'b', word);
+    TranslateByte(E, 'c', s);
+    TranslateByte(E, 'd', s);
+    JoinText(word, s, GetParam().setBack);
+    const std::string& want = charset == Charset::utf8 ? GetParam().utf8 : GetParam().latin1;
+    EXPECT_EQ(word.bytes, "J" + want + "r");
+    // The width is that of the Latin-1 text in both.
+    EXPECT_EQ(word.width, GetParam().latin1.size() + 2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OverLetters, Accents, testing::Values(
+    AccentCase{'u', 152, true, "\xFC", "\u00FC"},        // u, then dieresis over it
+    AccentCase{146, 'e', true, "\xE9", "\u00E9"},        // acute, then e under it
+    AccentCase{'e', 411, true, "\xEB", "\u00EB"},        // dvips row 127, dieresis
+    AccentCase{144, 146, true, "\xED", "\u00ED"},        // dotless i and acute
+    AccentCase{'S', 159, true, "S", "\u0160"},           // caron: Latin-1 has the letter
+    AccentCase{316, 'l', true, "l", "\u0142"},           // TeX's l with stroke
+    AccentCase{'q', 152, true, "q", "q"},                // no such letter: the letter alone
+    AccentCase{'u', 152, false, "u\xA8", "u\u00A8"},     // side by side: both stay
+    AccentCase{148, '/', true, "~/", "~/"},              // tilde before a slash
+    AccentCase{'1', 148, true, "1~", "1~"}));            // no letter
 
 class UnknownGlyph : public testing::TestWithParam<int32_t> {};
 
@@ -169,7 +429,7 @@ TEST_P(ZeroEntryKind, FollowsTheEncodingKind) {
   EncodingVector E = PlainEncoding();
   E[200] = GetParam().g;
   std::string text;
-  TranslateByte(E, 'A', text);
+  Translate(E, 'A', text);
   EXPECT_EQ(text, GetParam().trueType ? "A" : "");
 }
 
@@ -184,7 +444,7 @@ TEST(ZeroEntry, MarkerCountsAtAnyPosition) {
     EncodingVector E = PlainEncoding();
     E[pos] = 1051;
     std::string text;
-    TranslateByte(E, 'A', text);
+    Translate(E, 'A', text);
     EXPECT_EQ(text, "A") << "marker at " << pos;
   }
 }
@@ -192,20 +452,20 @@ TEST(ZeroEntry, MarkerCountsAtAnyPosition) {
 TEST(ZeroEntry, PlainEncodingAppendsNothing) {
   EncodingVector E = PlainEncoding();
   std::string text = "ab";
-  for (int c = 0; c < 256; ++c) TranslateByte(E, static_cast<unsigned char>(c), text);
+  for (int c = 0; c < 256; ++c) Translate(E, static_cast<unsigned char>(c), text);
   EXPECT_EQ(text, "ab");
 }
 
 TEST(ZeroEntry, TrueTypeCodeStandsForItself) {
   const EncodingVector E = TrueTypeEncoding();
   const std::vector<std::pair<unsigned char, std::string>> cases = {
-      {65, "A"}, {10, "#"}, {0, "#"}, {31, "#"}, {32, " "}, {129, "\x81"},
-      {130, "'"}, {147, "``"}, {159, "Y\xA8"}, {160, "\xA0"}, {173, "-"}, {254, "\xFE"},
+      {65, "A"}, {10, "#"}, {0, "#"}, {31, "#"}, {32, " "}, {129, "#"},
+      {130, "'"}, {147, "``"}, {159, "Y"}, {160, "\xA0"}, {173, "-"}, {254, "\xFE"},
       {255, "A"},  // the marker entry itself, taken as it is
   };
   for (const auto& [c, want] : cases) {
     std::string text;
-    TranslateByte(E, c, text);
+    Translate(E, c, text);
     EXPECT_EQ(text, want) << "code " << int(c);
   }
 }
@@ -215,8 +475,8 @@ TEST(ZeroEntry, OnlyZeroEntriesAreRead) {
   E['A'] = 9999;
   E['B'] = 266;
   std::string text;
-  TranslateByte(E, 'A', text);
-  TranslateByte(E, 'B', text);
+  Translate(E, 'A', text);
+  Translate(E, 'B', text);
   EXPECT_EQ(text, "#fi");
 }
 
@@ -226,7 +486,7 @@ TEST(ZeroEntry, MatchesTheCodesOwnName) {
   const EncodingVector E = TrueTypeEncoding();
   for (int c = 0; c < 255; ++c) {
     std::string text;
-    TranslateByte(E, static_cast<unsigned char>(c), text);
+    Translate(E, static_cast<unsigned char>(c), text);
     EXPECT_EQ(text, TextOf(540 + c)) << "code " << c;
   }
 }
@@ -237,7 +497,7 @@ TEST(TrueType, UpperCaseNamesFoldOntoLowerCase) {
 
 TEST(TrueType, PlainCodesGiveTheirByte) {
   for (int k = 32; k < 256; ++k) {
-    if (k >= 130 && k <= 159) continue;
+    if (k >= 127 && k <= 159) continue;
     const std::string want(1, k == 0xAD ? '-' : static_cast<char>(k));
     EXPECT_EQ(TextOf(540 + k), want) << "code " << k;
   }
@@ -248,7 +508,8 @@ TEST(Dvips, BothNamesOfACodeShareARow) {
 }
 
 TEST(Latin1, IndexIsItsOwnByte) {
-  for (int g = 1; g < 256; ++g) {
+  for (int g = 32; g < 256; ++g) {
+    if (g >= 127 && g < 160) continue;
     const std::string want(1, g == 0xAD ? '-' : static_cast<char>(g));
     EXPECT_EQ(TextOf(g), want) << "glyph index " << g;
   }
@@ -275,13 +536,13 @@ TEST(AllIndices, FitTheOutput) {
 
 TEST(HyphenRule, EmptyTextStaysEmpty) {
   std::string text;
-  TranslateByte(PlainEncoding(), 'x', text);
+  Translate(PlainEncoding(), 'x', text);
   EXPECT_EQ(text, "");
 }
 
 TEST(HyphenRule, RunsAfterAByteThatAppendsNothing) {
   std::string text = "a\xAD";
-  TranslateByte(PlainEncoding(), 'x', text);
+  Translate(PlainEncoding(), 'x', text);
   EXPECT_EQ(text, "a-");
 }
 
@@ -289,7 +550,7 @@ TEST(HyphenRule, OnlyTheLastByteIsLookedAt) {
   EncodingVector E = PlainEncoding();
   E['x'] = 65;
   std::string text = "\xAD" "b";
-  TranslateByte(E, 'x', text);
+  Translate(E, 'x', text);
   EXPECT_EQ(text, "\xAD" "bA");
 }
 
@@ -300,7 +561,7 @@ TEST(TranslateByte, AppendsInByteOrder) {
   E['c'] = 1066;  // "14"
   E['-'] = 173;   // hyphen
   std::string text = "x";
-  for (unsigned char c : std::string("abc-a")) TranslateByte(E, c, text);
+  for (unsigned char c : std::string("abc-a")) Translate(E, c, text);
   EXPECT_EQ(text, "xfiaffi-fi");
 }
 
@@ -310,7 +571,7 @@ TEST(TranslateByte, StopsInMidString) {
   E['a'] = 266;
   E['b'] = 1180;
   std::string text;
-  TranslateByte(E, 'a', text);
+  Translate(E, 'a', text);
   EXPECT_STREQ(CrashMessage(E, 'b', text), "unknown glyph index");
   EXPECT_EQ(text, "fi");
 }

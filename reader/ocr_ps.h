@@ -44,10 +44,17 @@ struct FilterResult {
   const char* message;  // the fatal message for a malformed stream, else ""
 };
 
+// The character set of the text written.
+enum class Charset { latin1, utf8 };
+
+// UTF-8 when the locale's character set is UTF-8, else ISO Latin-1. Sets
+// the program's LC_CTYPE from the environment.
+Charset LocaleCharset();
+
 // Reads the report stream from descriptor in to its end and writes the text
-// to out. The caller decides how the program ends on a truncated or
-// malformed stream.
-FilterResult Filter(int in, std::FILE* out);
+// to out in charset. The caller decides how the program ends on a truncated
+// or malformed stream.
+FilterResult Filter(int in, std::FILE* out, Charset charset = Charset::latin1);
 
 // What crash throws; Filter catches it and returns its message.
 struct Malformed {

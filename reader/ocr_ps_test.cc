@@ -1,4 +1,5 @@
 #include "reader/ocr_ps.h"
+#include "reader/glyphs.h"
 
 #include <gtest/gtest.h>
 
@@ -137,13 +138,13 @@ TEST(Reader, EncodingCountsAndLetterFallback) {
     std::string stream;
     int code, expected;
   } cases[] = {
-      {"QE 1 0 \n", 65, 65},              // empty: every code is its own glyph
-      {"QE 1 0 \n", 200, 200},
-      {"QE 1 -4 \n", 7, 7},               // negative count reads nothing
-      {"QE 1 2 70 71 \n", 0, 70},         // short: read entries stay
+      {"QE 1 0 \n", 65, kRawCodeFirst + 65},    // empty: every code is read as Latin-1
+      {"QE 1 0 \n", 200, kRawCodeFirst + 200},
+      {"QE 1 -4 \n", 7, kRawCodeFirst + 7},     // negative count reads nothing
+      {"QE 1 2 70 71 \n", 0, 70},               // short: read entries stay
       {"QE 1 2 70 71 \n", 1, 71},
-      {"QE 1 2 9999 71 \n", 0, 0},        // and its unknown entries become their codes
-      {"QE 1 2 70 71 \n", 255, 255},
+      {"QE 1 2 9999 71 \n", 0, kRawCodeFirst},  // and its unknown entries become their codes
+      {"QE 1 2 70 71 \n", 255, kRawCodeFirst + 255},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(StreamEnd::complete, Convert(c.stream).end) << c.stream;
@@ -517,8 +518,9 @@ TEST(Assembly, PendingWordIsBounded) {
 }
 
 TEST(Assembly, StringBytesAreCountedNotParsed) {
+  // The newline's code is a control character, which the text never holds.
   std::string s = kSetup + Str(1, 10000, 20000, "a\nQP b", 13000, 20000) + "QP\n";
-  EXPECT_EQ("a\nQP b\n\f\n", Convert(s).text);
+  EXPECT_EQ("a#QP b\n\f\n", Convert(s).text);
 }
 
 TEST(SameDirection, Cases) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "reader/glyphs.h"
 #include "reader/reader.h"
 
 namespace {
@@ -89,6 +90,16 @@ Record* Filled(const Table<Record>& table, int32_t n) {
   return n >= 0 && static_cast<size_t>(n) < table.size() ? table[n].get() : nullptr;
 }
 
+// An encoding that names none of the letters (its glyph names mean nothing
+// to us) is taken as Latin-1 itself for its unknown names.
+void ReadAsLatin1(EncodingVector& v) {
+  bool noLetters = std::all_of(v.begin() + 'a', v.begin() + 'z' + 1,
+                               [](int32_t g) { return g == kUnknownGlyph; });
+  if (noLetters)
+    for (int c = 0; c < 256; ++c)
+      if (v[c] == kUnknownGlyph) v[c] = kRawCodeFirst + c;
+}
+
 double WidestAdvance(const MetricsRecord& m) {
   double widest = 0;
   for (const Pair& w : m.widths) widest = std::max(widest, w.x);
@@ -116,12 +127,36 @@ void ParseEncoding() {
   if (n > 256) crash("too many glyph indexes");
   EncodingVector& v = Slot(encodingTable, e);
   for (int c = 0; c < 256; ++c) v[c] = c < n ? ReadInt() : kUnknownGlyph;
-  // An encoding that names none of the letters is taken as Latin-1 itself.
-  bool noLetters = std::all_of(v.begin() + 'a', v.begin() + 'z' + 1,
-                               [](int32_t g) { return g == kUnknownGlyph; });
-  if (noLetters)
-    for (int c = 0; c < 256; ++c)
-      if (v[c] == kUnknownGlyph) v[c] = c;
+  ReadAsLatin1(v);
+}
+
+// The characters of glyphs whose names are outside the glyph table, for an
+// encoding that QE has just given: "QU e k", then k times a code, a count
+// n (1 to kMaxCharacters) and n Unicode characters.
+constexpr int32_t kMaxCharacters = 8;
+
+void ParseUnicodes() {
+  int32_t e = ReadInt();
+  int32_t k = ReadInt();
+  EncodingVector* v = Filled(encodingTable, e);
+  if (!v) crash("undefined encoding number");
+  if (k < 0 || k > 256) crash("too many glyph indexes");
+  for (int32_t i = 0; i < k; ++i) {
+    int32_t c = ReadInt();
+    int32_t n = ReadInt();
+    if (c < 0 || c > 255 || n < 1 || n > kMaxCharacters) crash("bad character entry");
+    char32_t cps[kMaxCharacters];
+    for (int32_t j = 0; j < n; ++j) {
+      int32_t cp = ReadInt();
+      if (cp <= 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) crash("bad character entry");
+      cps[j] = static_cast<char32_t>(cp);
+    }
+    (*v)[c] = UnicodeGlyph(cps, static_cast<size_t>(n));
+  }
+  // Names that say what the letters are: the codes are no longer Latin-1.
+  for (int32_t& g : *v)
+    if (g >= kRawCodeFirst && g < kRawCodeFirst + 256) g = kUnknownGlyph;
+  ReadAsLatin1(*v);
 }
 
 // The em of a font is a thousand character units, except in bitmap fonts,
@@ -189,6 +224,7 @@ void Init(int in, std::FILE* text) {
   t = in;
   pos = len = 0;
   InitWords(text);
+  ResetGlyphs();
   Reset(metricsTable);
   Reset(encodingTable);
   Reset(fontTable);
@@ -203,6 +239,7 @@ void Read() {
       case 'M': ParseMetrics(); break;
       case 'E': ParseEncoding(); break;
       case 'F': ParseFont(); break;
+      case 'U': ParseUnicodes(); break;
       case 'S': ParseString(); break;
       case 'P': EndPage(); break;
       case 'C': crash("unexpected copypage");
@@ -262,7 +299,8 @@ void crash(const char* message) {
   throw Malformed{message};
 }
 
-FilterResult Filter(int in, std::FILE* text) {
+FilterResult Filter(int in, std::FILE* text, Charset charset) {
+  SetCharset(charset);
   Init(in, text);
   try {
     Read();

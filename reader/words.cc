@@ -88,12 +88,12 @@ std::FILE* out;  // the page text
 
 // Word assembly: the pending word and the page written so far.
 double boxScale;
-std::string wordText;  // empty: no pending word
+Text wordText;  // empty: no pending word
 int32_t wordFont;
 Pair wordStart, wordEnd;
 int pageHasWords;
 Placed lastWord;
-std::string stringText;  // one string directive's translated text
+Text stringText;  // one string directive's translated text
 
 // Boxes of text far off the page stay apart from those on it; the bound
 // keeps the middle of a box from overflowing.
@@ -178,7 +178,7 @@ void Output() {
     }
     putc_unlocked(space ? ' ' : '\n', out);
   }
-  fwrite_unlocked(wordText.data(), 1, wordText.size(), out);
+  fwrite_unlocked(wordText.bytes.data(), 1, wordText.bytes.size(), out);
   wordText.clear();
   pageHasWords = 1;
   lastWord = word;
@@ -196,11 +196,11 @@ GapLimits Limits(const FontRecord& f, bool fontChange) {
   return {join, std::max(join, kWordSpace * f.wordSpace)};
 }
 
-// Whether a string from start to end with text of length len, in font f,
+// Whether a string from start to end with text of width len, in font f,
 // continues the pending word.
 bool Joins(Pair start, Pair end, size_t len, const FontRecord& f) {
-  double wx = (wordEnd.x - wordStart.x) / wordText.size();
-  double wy = (wordEnd.y - wordStart.y) / wordText.size();
+  double wx = (wordEnd.x - wordStart.x) / wordText.width;
+  double wy = (wordEnd.y - wordStart.y) / wordText.width;
   double sx = (end.x - start.x) / len;
   double sy = (end.y - start.y) / len;
   double ax = kJoinFraction * std::min(wx, sx);
@@ -237,9 +237,12 @@ void ParseString() {
   Pair end = ParsePair();
   if (stringText.empty()) return;
   if (!wordText.empty()) {
-    if (Joins(start, end, stringText.size(), *f) &&
-        wordText.size() + stringText.size() <= kLongestWord) {
-      wordText += stringText;
+    if (Joins(start, end, stringText.width, *f) &&
+        wordText.bytes.size() + stringText.bytes.size() <= kLongestWord) {
+      // Set back into the word, as an accent over its last letter is.
+      bool setBack = (start.x - wordEnd.x) * (wordEnd.x - wordStart.x) +
+                         (start.y - wordEnd.y) * (wordEnd.y - wordStart.y) < 0;
+      JoinText(wordText, stringText, setBack);
       wordEnd = end;
       return;
     }
