@@ -23,6 +23,7 @@ namespace {
 const char* cmd = "quillon";
 int orientation = 0;  // 0 portrait, 1 landscape (rot270), 2 other landscape (rot90)
 int explicitFiles = 0;
+Charset charset = Charset::latin1;  // of the text; the locale's until an option sets it
 bool jobFailed = false;  // some document did not convert
 
 // The current job's resources. The signal handler reads them, so they are
@@ -62,7 +63,9 @@ void usage() {
                "  -landscape       rotate 270 degrees\n"
                "  -landscapeOther  rotate 90 degrees\n"
                "  -portrait        don't rotate (default)\n"
-               "  -                read from stdin (default if no files specified)\n",
+               "  -                read from stdin (default if no files specified)\n"
+               "  -utf8            write UTF-8 (default in a UTF-8 locale)\n"
+               "  -latin1          write ISO Latin-1 (default in other locales)\n",
                cmd);
 }
 
@@ -231,7 +234,7 @@ void do_it(const char* file) {
   errno = err;
   if (pid < 0) fail(name, "cannot run gs");
 
-  FilterResult r = Filter(gs, text);
+  FilterResult r = Filter(gs, text, charset);
   std::fflush(text);
   int status = end_interpreter(writeError || r.end == StreamEnd::malformed);
   relay.join();
@@ -259,6 +262,7 @@ void do_it(const char* file) {
 
 int main(int argc, char** argv) {
   if (argc > 0) cmd = argv[0];
+  charset = LocaleCharset();
   // A closed standard descriptor is held by /dev/null, opened the wrong way
   // round so that using it still fails, lest one of our pipes take its place.
   for (int fd = 0; fd <= 2; ++fd)
@@ -280,6 +284,10 @@ int main(int argc, char** argv) {
       orientation = 2;
     } else if (same_option(arg, "-portrait")) {
       orientation = 0;
+    } else if (same_option(arg, "-utf8")) {
+      charset = Charset::utf8;
+    } else if (same_option(arg, "-latin1")) {
+      charset = Charset::latin1;
     } else if (std::strcmp(arg, "-") == 0) {
       do_it(nullptr);
     } else if (arg[0] == '-') {

@@ -422,12 +422,15 @@ const GlyphText& Lookup(const EncodingVector& E, unsigned char c) {
 
 void Append(Text& text, const GlyphText& g) {
   const std::string& bytes = g.text[static_cast<int>(charset)];
-  if (bytes.empty()) return;
-  GlyphMark mark = {g.cp, static_cast<uint32_t>(bytes.size()),
+  const size_t n = bytes.size();
+  if (n == 0) return;
+  GlyphMark mark = {g.cp, static_cast<uint32_t>(n),
                     static_cast<uint32_t>(g.text[static_cast<int>(Charset::latin1)].size())};
   if (text.bytes.empty()) text.first = mark;
   text.last = mark;
-  text.bytes += bytes;
+  // Most glyphs are one byte.
+  if (n == 1) text.bytes.push_back(bytes[0]);
+  else text.bytes.append(bytes);
   text.width += mark.width;
 }
 
@@ -461,6 +464,10 @@ int32_t UnicodeGlyph(const char32_t* cps, size_t n) {
   unicodeGlyphs.push_back(std::move(t));
   unicodeIndex.emplace(std::move(key), g);
   return g;
+}
+
+bool AccentAlone(const Text& text) {
+  return !text.empty() && text.first.bytes == text.bytes.size() && AccentOf(text.first.cp);
 }
 
 void JoinText(Text& word, const Text& s, bool setBack) {

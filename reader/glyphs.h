@@ -44,6 +44,9 @@ int32_t UnicodeGlyph(const char32_t* cps, size_t n);
 // encoding that names none of the letters is read so.
 constexpr int32_t kRawCodeFirst = 1 << 24;
 
+// Whether text is one accent glyph alone.
+bool AccentAlone(const Text& text);
+
 // Appends word's continuation s. When s starts back inside the word
 // (setBack) and an accent meets a letter there, as TeX sets them, the two
 // become the accented letter, or the letter alone where the character set

@@ -237,11 +237,15 @@ void ParseString() {
   Pair end = ParsePair();
   if (stringText.empty()) return;
   if (!wordText.empty()) {
-    if (Joins(start, end, stringText.width, *f) &&
+    // An accent alone, and then the letter under it from further back.
+    bool underAccent = AccentAlone(wordText) && start.y == wordEnd.y && start.x <= wordStart.x &&
+                       wordStart.x < end.x;
+    if ((underAccent || Joins(start, end, stringText.width, *f)) &&
         wordText.bytes.size() + stringText.bytes.size() <= kLongestWord) {
       // Set back into the word, as an accent over its last letter is.
-      bool setBack = (start.x - wordEnd.x) * (wordEnd.x - wordStart.x) +
-                         (start.y - wordEnd.y) * (wordEnd.y - wordStart.y) < 0;
+      bool setBack = underAccent || (start.x - wordEnd.x) * (wordEnd.x - wordStart.x) +
+                                            (start.y - wordEnd.y) * (wordEnd.y - wordStart.y) <
+                                        0;
       JoinText(wordText, stringText, setBack);
       wordEnd = end;
       return;

@@ -24,7 +24,9 @@ const std::string kUsage =
     "  -landscape       rotate 270 degrees\n"
     "  -landscapeOther  rotate 90 degrees\n"
     "  -portrait        don't rotate (default)\n"
-    "  -                read from stdin (default if no files specified)\n";
+    "  -                read from stdin (default if no files specified)\n"
+    "  -utf8            write UTF-8 (default in a UTF-8 locale)\n"
+    "  -latin1          write ISO Latin-1 (default in other locales)\n";
 
 const std::string kBin = std::string(QUILLON).substr(0, std::string(QUILLON).rfind('/'));
 

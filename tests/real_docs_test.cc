@@ -35,14 +35,31 @@ class RealDocuments : public testing::Test {
     return GroffText(ReadFile(dir + "/" + z), fonts);
   }
 
+  // Converts ps with the options in the C locale.
+  RunResult Convert(const std::string& ps, std::vector<std::string> options = {}) {
+    options.insert(options.begin(), QUILLON);
+    options.push_back(dir + "/" + ps);
+    RunOptions o;
+    o.env.push_back({"LC_ALL", "C"});
+    return ::Run(options, o);
+  }
+
+  // The text in ISO Latin-1 and in UTF-8 reads as accurately; the UTF-8
+  // text has the same words and is valid, as iconv judges it.
   void ExpectWords(const std::string& what, const std::string& expected, const std::string& ps) {
-    RunResult r = ::Run({QUILLON, dir + "/" + ps});
+    std::vector<std::string> words = ComparableWords(expected);
+    RunResult r = Convert(ps);
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ("", r.err);
-    std::vector<std::string> words = ComparableWords(expected);
     double accuracy = WordAccuracy(words, ComparableWords(r.out));
     std::printf("%s: word accuracy %.4f of %zu words\n", what.c_str(), accuracy, words.size());
     EXPECT_GE(accuracy, kAccuracyFloor) << what;
+    RunResult u = Convert(ps, {"-utf8"});
+    EXPECT_EQ(0, u.status) << u.err;
+    EXPECT_GE(WordAccuracy(words, ComparableWords(u.out)), kAccuracyFloor) << what << " in UTF-8";
+    EXPECT_EQ(Words(r.out).size(), Words(u.out).size()) << what;
+    WriteFile(dir + "/utf8.txt", u.out);
+    Shell("iconv -f UTF-8 -t UTF-8 utf8.txt > /dev/null");
   }
 
   std::string dir;
@@ -90,6 +107,47 @@ TEST_F(RealDocuments, TextThroughEnscript) {
   WriteFile(dir + "/plain.txt", text);
   Shell("enscript -q -B -X latin1 -f Courier10 -o plain.ps plain.txt");
   ExpectWords("enscript listing", text, "plain.ps");
+}
+
+// Greek and Cyrillic set from real text, each glyph shown by its name.
+TEST_F(RealDocuments, GreekAndCyrillicThroughPdftocairo) {
+  const std::vector<std::u32string> lines = {
+      U"\u041F\u0440\u0438\u0432\u0435\u0442, \u043C\u0438\u0440! \u039A\u03B1\u03BB\u03B7\u03C3\u03C0\u03AD\u03C1\u03B1 \u03C6\u03AF\u03BB\u03B5.",
+      U"\u042D\u0442\u043E \u043F\u0440\u043E\u0432\u0435\u0440\u043A\u0430 \u0442\u0435\u043A\u0441\u0442\u0430: \u03B1\u03B2\u03B3 \u03B4\u03B5\u03B6 \u0436\u0449\u044F.",
+  };
+
+  // The document finds each character's glyph name in the interpreter's
+  // own glyph list, among the glyphs the font has.
+  std::string ps =
+      "%!PS\n/F /Helvetica findfont def F 18 scalefont setfont\n"
+      "/names 5000 dict def F /CharStrings get /cs exch def\n"
+      "AdobeGlyphList { 1 index cs exch known { names exch 2 index put } if pop } forall\n"
+      "/line { exch 72 exch moveto { dup 32 eq { pop ( ) show } { names exch get glyphshow } ifelse } forall } def\n";
+  std::string utf8;
+  int y = 700;
+  for (const auto& line : lines) {
+    ps += std::to_string(y) + " [";
+    for (char32_t cp : line) {
+      ps += " " + std::to_string(static_cast<uint32_t>(cp));
+      // The expected text, in UTF-8.
+      if (cp < 0x80) utf8 += static_cast<char>(cp);
+      else utf8 += {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+    }
+    ps += " ] line\n";
+    utf8 += "\n";
+    y -= 30;
+  }
+  ps += "showpage\n";
+  WriteFile(dir + "/names.ps", ps);
+  for (const char* doc : {"names.ps"}) {
+    RunResult u = Convert(doc, {"-utf8"});
+    EXPECT_EQ(0, u.status) << u.err;
+    EXPECT_EQ(Words(utf8), Words(u.out)) << doc;
+    // In Latin-1 each of these letters is "#", and the words stay the same.
+    RunResult l = Convert(doc, {"-latin1"});
+    EXPECT_EQ(Words(utf8).size(), Words(l.out).size()) << doc;
+    EXPECT_NE(std::string::npos, l.out.find("######, ###!")) << l.out;
+  }
 }
 
 }  // namespace
