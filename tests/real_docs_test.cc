@@ -109,40 +109,55 @@ TEST_F(RealDocuments, TextThroughEnscript) {
   ExpectWords("enscript listing", text, "plain.ps");
 }
 
-// Greek and Cyrillic set from real text, each glyph shown by its name.
+// Greek and Cyrillic set from real text in a font of glyphs named as the
+// Adobe Glyph List names them, and the same through a PDF and back by
+// cairo, which names them uniXXXX.
 TEST_F(RealDocuments, GreekAndCyrillicThroughPdftocairo) {
   const std::vector<std::u32string> lines = {
       U"\u041F\u0440\u0438\u0432\u0435\u0442, \u043C\u0438\u0440! \u039A\u03B1\u03BB\u03B7\u03C3\u03C0\u03AD\u03C1\u03B1 \u03C6\u03AF\u03BB\u03B5.",
       U"\u042D\u0442\u043E \u043F\u0440\u043E\u0432\u0435\u0440\u043A\u0430 \u0442\u0435\u043A\u0441\u0442\u0430: \u03B1\u03B2\u03B3 \u03B4\u03B5\u03B6 \u0436\u0449\u044F.",
   };
-
   // The document finds each character's glyph name in the interpreter's
-  // own glyph list, among the glyphs the font has.
+  // own glyph list, among the glyphs the font has, and sets each line in a
+  // font whose encoding holds the line's characters from code 33 up.
   std::string ps =
-      "%!PS\n/F /Helvetica findfont def F 18 scalefont setfont\n"
-      "/names 5000 dict def F /CharStrings get /cs exch def\n"
+      "%!PS\n/F /Helvetica findfont def /names 5000 dict def F /CharStrings get /cs exch def\n"
       "AdobeGlyphList { 1 index cs exch known { names exch 2 index put } if pop } forall\n"
-      "/line { exch 72 exch moveto { dup 32 eq { pop ( ) show } { names exch get glyphshow } ifelse } forall } def\n";
+      "/font { F dup length dict begin { 1 index /FID ne { def } { pop pop } ifelse } forall\n"
+      "  /Encoding 256 array def 0 1 255 { Encoding exch /.notdef put } for\n"
+      "  Encoding 32 /space put 33 exch { names exch get Encoding 2 index 3 -1 roll put 1 add } forall pop\n"
+      "  currentdict end /L exch definefont 18 scalefont setfont } def\n";
   std::string utf8;
   int y = 700;
   for (const auto& line : lines) {
-    ps += std::to_string(y) + " [";
+    std::u32string chars;
+    std::string codes;
     for (char32_t cp : line) {
-      ps += " " + std::to_string(static_cast<uint32_t>(cp));
+      size_t k = cp == U' ' ? std::u32string::npos : chars.find(cp);
+      if (cp != U' ' && k == std::u32string::npos) k = chars.size(), chars += cp;
+      char octal[8];
+      std::snprintf(octal, sizeof octal, "\\%03o", cp == U' ' ? 32u : static_cast<unsigned>(33 + k));
+      codes += octal;
       // The expected text, in UTF-8.
       if (cp < 0x80) utf8 += static_cast<char>(cp);
       else utf8 += {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
     }
-    ps += " ] line\n";
+    ps += "[";
+    for (char32_t cp : chars) ps += " " + std::to_string(static_cast<uint32_t>(cp));
+    ps += " ] font 72 " + std::to_string(y) + " moveto (" + codes + ") show\n";
     utf8 += "\n";
     y -= 30;
   }
   ps += "showpage\n";
   WriteFile(dir + "/names.ps", ps);
-  for (const char* doc : {"names.ps"}) {
+  Shell("ps2pdf names.ps names.pdf && pdftocairo -ps names.pdf cairo.ps");
+  EXPECT_NE(std::string::npos, ReadFile(dir + "/cairo.ps").find("/uni043F"));
+  for (const char* doc : {"names.ps", "cairo.ps"}) {
     RunResult u = Convert(doc, {"-utf8"});
     EXPECT_EQ(0, u.status) << u.err;
     EXPECT_EQ(Words(utf8), Words(u.out)) << doc;
+    WriteFile(dir + "/utf8.txt", u.out);
+    Shell("iconv -f UTF-8 -t UTF-8 utf8.txt > /dev/null");
     // In Latin-1 each of these letters is "#", and the words stay the same.
     RunResult l = Convert(doc, {"-latin1"});
     EXPECT_EQ(Words(utf8).size(), Words(l.out).size()) << doc;
