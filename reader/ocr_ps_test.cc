@@ -18,7 +18,7 @@ struct Outcome {
   std::string text;
 };
 
-Outcome Convert(const std::string& stream) {
+Outcome Convert(const std::string& stream, Charset charset = Charset::latin1) {
   std::FILE* in = std::tmpfile();
   std::fwrite(stream.data(), 1, stream.size(), in);
   std::fflush(in);
@@ -26,7 +26,7 @@ Outcome Convert(const std::string& stream) {
   char* buf = nullptr;
   size_t len = 0;
   std::FILE* out = open_memstream(&buf, &len);
-  FilterResult r = Filter(fileno(in), out);
+  FilterResult r = Filter(fileno(in), out, charset);
   std::fclose(out);
   std::fclose(in);
   Outcome o{r.end, r.message, std::string(buf, len)};
@@ -101,6 +101,17 @@ TEST(Reader, FatalMessages) {
       {Metrics(1, 0, 0, 1, 1) + Latin1(1) + Font(1, 0, 0, 0, 1125899906842625),
        "number too large"},
       {kSetup + "QS 1 0 0 4294967297 ", "number too large"},  // lengths stay 32-bit
+      {"QU 1 1 65 1 66 ", "undefined encoding number"},
+      {Latin1(1) + "QU 2 1 65 1 66 ", "undefined encoding number"},
+      {Latin1(1) + "QU 1 257 ", "too many glyph indexes"},
+      {Latin1(1) + "QU 1 -1 ", "too many glyph indexes"},
+      {Latin1(1) + "QU 1 1 256 1 66 ", "bad character entry"},
+      {Latin1(1) + "QU 1 1 -1 1 66 ", "bad character entry"},
+      {Latin1(1) + "QU 1 1 65 0 ", "bad character entry"},
+      {Latin1(1) + "QU 1 1 65 9 1 1 1 1 1 1 1 1 1 ", "bad character entry"},
+      {Latin1(1) + "QU 1 1 65 1 0 ", "bad character entry"},
+      {Latin1(1) + "QU 1 1 65 1 1114112 ", "bad character entry"},
+      {Latin1(1) + "QU 1 1 65 1 55296 ", "bad character entry"},
   };
   for (const auto& c : cases) {
     Outcome o = Convert(c.stream);
@@ -131,6 +142,29 @@ TEST(Reader, SkipsEverythingButDirectives) {
     EXPECT_EQ(StreamEnd::complete, o.end) << stream;
     EXPECT_EQ("", o.text) << stream;
   }
+}
+
+// QU gives codes of an encoding by their characters; a stream without it
+// reads as before.
+TEST(Reader, UnicodeEntries) {
+  const std::string named = Metrics(1, 0, -20000, 100000, 90000) + "QE 1 3 97 9999 9999 \n" +
+                            "QU 1 2 \n1 1 1055 \n2 3 102 102 105 \n" + Font(1, 1000, 0, 0, -1000);
+  const std::string s = named + Str(1, 10000, 20000, std::string("a\001\002", 3), 13000, 20000) + "QP\n";
+  EXPECT_EQ("a\u041Fffi\n\f\n", Convert(s, Charset::utf8).text);
+  EXPECT_EQ("a#ffi\n\f\n", Convert(s).text);
+
+  // Truncated inside.
+  EXPECT_EQ(StreamEnd::truncated, Convert("QE 1 0 \nQU 1 2 65 1 66 ").end);
+
+  // An encoding that names no letters reads its codes as Latin-1, until a
+  // QU says what its letters are; then its other unknown names are unknown.
+  const std::string raw = Metrics(1, 0, -20000, 100000, 90000) + "QE 1 0 \n";
+  const std::string font = Font(1, 1000, 0, 0, -1000);
+  const std::string text = Str(1, 10000, 20000, "ab", 12000, 20000) + "QP\n";
+  EXPECT_EQ("ab\n\f\n", Convert(raw + font + text).text);
+  EXPECT_EQ("\u03B1#\n\f\n", Convert(raw + "QU 1 1 97 1 945 \n" + font + text, Charset::utf8).text);
+  // A QU that names no letter leaves the codes as they were.
+  EXPECT_EQ("ab\n\f\n", Convert(raw + "QU 1 1 200 1 945 \n" + font + text, Charset::utf8).text);
 }
 
 TEST(Reader, EncodingCountsAndLetterFallback) {
@@ -537,7 +571,7 @@ TEST(SameDirection, Cases) {
 
 // Hand-recorded streams and their exact text.
 TEST(Golden, RecordedStreams) {
-  for (const char* name : {"assembly", "pages"}) {
+  for (const char* name : {"assembly", "pages", "unicode"}) {
     std::string base = std::string(DATA_DIR) + "/streams/" + name;
     std::ifstream qs(base + ".qs", std::ios::binary), txt(base + ".txt", std::ios::binary);
     ASSERT_TRUE(qs && txt) << base;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -13,7 +14,7 @@
 namespace {
 
 struct Directive {
-  char letter = 0;            // M, E, F, S, P, Z or C
+  char letter = 0;            // M, E, U, F, S, P, Z or C
   std::vector<long> numbers;  // every number in order; for QS with x' y'
   std::string bytes;          // the string of a QS
   int lines = 0;              // lines the directive takes
@@ -59,7 +60,7 @@ Stream Parse(const std::string& s) {
                          s.substr(pos, 40));
   };
   while (pos < s.size()) {
-    if (s[pos] != 'Q' || pos + 1 >= s.size() || !strchr("MEFSPZC", s[pos + 1])) {
+    if (s[pos] != 'Q' || pos + 1 >= s.size() || !strchr("MEUFSPZC", s[pos + 1])) {
       size_t end = s.find('\n', pos);
       end = end == std::string::npos ? s.size() : end + 1;
       r.other += s.substr(pos, end - pos);
@@ -103,7 +104,7 @@ Stream Parse(const std::string& s) {
       problem("bad directive line");
       break;
     }
-    if (d.letter == 'M' || d.letter == 'E') {
+    if (d.letter == 'M' || d.letter == 'E' || d.letter == 'U') {
       while (pos < s.size() && (isdigit(static_cast<unsigned char>(s[pos])) || s[pos] == '-')) {
         if (!ReadLine(s, pos, d.numbers)) {
           problem("bad body line");
@@ -317,6 +318,41 @@ TEST_F(Prelude, EncodingsAreWrittenAsGlyphIndexes) {
   for (auto& c : cases) expected.push_back(c.index);
   EXPECT_EQ(expected, encodings[0].numbers);
   EXPECT_EQ(3, encodings[0].lines);
+}
+
+// Names outside the glyph table that say what they are: a QU after the QE,
+// one line per code; by the font's GlyphNames2Unicode first, and a1, a2 ...
+// only in a ZapfDingbats font. An encoding reported again after a restore
+// gets the same QU.
+TEST_F(Prelude, UnknownNamesAreGivenByTheirCharacters) {
+  Job j = Gs(std::string(kBoxes) + R"ps(
+/Names [ /a /Euro /uni041F /f_f_i /nosuchglyph /u1F600 /uniD800 /a5 /x.sc /uniFB01.sc
+         /uni00410042 /.notdef /u110000 ] boxes
+save /Names findfont 10 scalefont setfont 100 100 moveto <0102> show restore
+/Names findfont 12 scalefont setfont 100 100 moveto <01> show
+/Table 12 dict begin
+  /Encoding [ /g1 /g2 /a5 ] def /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def
+  /FontBBox [0 0 500 700] def /BuildChar { pop pop 500 0 0 0 500 700 setcachedevice } def
+  /FontInfo << /GlyphNames2Unicode << /g1 <00660069> /g2 16#3A9 >> >> def
+  currentdict end definefont setfont <00> show
+/ZapfDingbats findfont 10 scalefont setfont (%) show
+)ps");
+  auto unicodes = Only(j.stream, 'U');
+  ASSERT_EQ(4u, unicodes.size()) << Letters(j.stream);
+  const std::vector<long> names = {1, 7,  1, 1, 8364,  2, 1, 1055,  3, 3, 102, 102, 105,
+                                   5, 1, 128512,  8, 1, 120,  9, 1, 64257,  10, 2, 65, 66};
+  EXPECT_EQ(names, unicodes[0].numbers);
+  EXPECT_EQ(8, unicodes[0].lines);
+  EXPECT_EQ(names, unicodes[1].numbers);
+  // Numbers handed out inside the save are handed out again.
+  EXPECT_EQ((std::vector<long>{2, 2, 0, 2, 102, 105, 1, 1, 937}), unicodes[2].numbers);
+  // The telephone at "%" (a4), the one name of the font Unicode had before.
+  const auto& zapf = unicodes[3].numbers;
+  EXPECT_EQ(3, zapf[0]);
+  const std::vector<long> phone = {37, 1, 0x260E}, scissors = {33, 1, 0x2701};
+  EXPECT_NE(zapf.end(), std::search(zapf.begin(), zapf.end(), phone.begin(), phone.end()));
+  EXPECT_NE(zapf.end(), std::search(zapf.begin(), zapf.end(), scissors.begin(), scissors.end()));
+  EXPECT_EQ("MEUFSMEUFSMEUFSMEUFS", Letters(j.stream));
 }
 
 // ISOLatin1Encoding from the interpreter against the prelude's own table.
