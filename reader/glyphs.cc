@@ -1,5 +1,6 @@
 #include "reader/glyphs.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -369,16 +370,35 @@ GlyphText RawText(uint32_t c) {
   return FromUnicode(c);
 }
 
+// A glyph's text as translation appends it, both renderings in place: at
+// most 8 characters of at most 4 bytes each.
+constexpr size_t kMaxGlyphBytes = 32;
+struct Packed {
+  char bytes[2][kMaxGlyphBytes];
+  uint8_t len[2];
+  char32_t cp;
+};
+
+Packed Pack(const GlyphText& t) {
+  Packed p = {};
+  for (int i = 0; i < 2; ++i) {
+    p.len[i] = static_cast<uint8_t>(std::min(t.text[i].size(), kMaxGlyphBytes));
+    t.text[i].copy(p.bytes[i], p.len[i]);
+  }
+  p.cp = t.cp;
+  return p;
+}
+
 struct Tables {
-  std::vector<GlyphText> index, raw;
-  GlyphText unknown;
+  std::vector<Packed> index, raw;
+  Packed unknown;
 };
 
 Tables BuildTables() {
   Tables t;
-  for (uint32_t g = 0; g < kGlyphCount; ++g) t.index.push_back(IndexText(g));
-  for (uint32_t c = 0; c < 256; ++c) t.raw.push_back(RawText(c));
-  t.unknown = FromTable("#", 0);
+  for (uint32_t g = 0; g < kGlyphCount; ++g) t.index.push_back(Pack(IndexText(g)));
+  for (uint32_t c = 0; c < 256; ++c) t.raw.push_back(Pack(RawText(c)));
+  t.unknown = Pack(FromTable("#", 0));
   return t;
 }
 
@@ -388,7 +408,7 @@ const Tables tables = BuildTables();
 // distinct sequence once, up to a bound that no document needs.
 constexpr int32_t kUnicodeFirst = 1 << 25;
 constexpr size_t kMaxUnicodeGlyphs = 1 << 16;
-std::vector<GlyphText> unicodeGlyphs;
+std::vector<Packed> unicodeGlyphs;
 std::map<std::u32string, int32_t> unicodeIndex;
 
 // A font whose encoding names any "Gxx" glyph is a TrueType font; its
@@ -407,7 +427,7 @@ bool IsTrueType(const EncodingVector& E) {
   return false;
 }
 
-const GlyphText& Lookup(const EncodingVector& E, unsigned char c) {
+const Packed& Lookup(const EncodingVector& E, unsigned char c) {
   // Unsigned, so that a negative index lands among the unknown ones.
   uint32_t g = static_cast<uint32_t>(E[c]);
   // Only a zero entry needs the whole encoding looked at.
@@ -420,17 +440,16 @@ const GlyphText& Lookup(const EncodingVector& E, unsigned char c) {
   crash("unknown glyph index");
 }
 
-void Append(Text& text, const GlyphText& g) {
-  const std::string& bytes = g.text[static_cast<int>(charset)];
-  const size_t n = bytes.size();
+void Append(Text& text, const Packed& g) {
+  const int cs = static_cast<int>(charset);
+  const uint32_t n = g.len[cs];
   if (n == 0) return;
-  GlyphMark mark = {g.cp, static_cast<uint32_t>(n),
-                    static_cast<uint32_t>(g.text[static_cast<int>(Charset::latin1)].size())};
+  GlyphMark mark = {g.cp, n, g.len[static_cast<int>(Charset::latin1)]};
   if (text.bytes.empty()) text.first = mark;
   text.last = mark;
   // Most glyphs are one byte.
-  if (n == 1) text.bytes.push_back(bytes[0]);
-  else text.bytes.append(bytes);
+  if (n == 1) text.bytes.push_back(g.bytes[cs][0]);
+  else text.bytes.append(g.bytes[cs], n);
   text.width += mark.width;
 }
 
@@ -444,6 +463,17 @@ void ResetGlyphs() {
 }
 
 void TranslateByte(const EncodingVector& E, unsigned char c, Text& text) {
+  // Most glyphs are ASCII, which both character sets write as the index;
+  // the quotes and the minus are not.
+  const uint32_t g = static_cast<uint32_t>(E[c]);
+  if (g - 32 < 95 && g != 39 && g != 45 && g != 96) [[likely]] {
+    const GlyphMark mark = {g, 1, 1};
+    if (text.bytes.empty()) text.first = mark;
+    text.last = mark;
+    text.bytes.push_back(static_cast<char>(g));
+    ++text.width;
+    return;
+  }
   Append(text, Lookup(E, c));
   // Latin-1 output has plain hyphens only.
   if (charset == Charset::latin1 && !text.bytes.empty() && text.bytes.back() == '\xAD')
@@ -461,7 +491,7 @@ int32_t UnicodeGlyph(const char32_t* cps, size_t n) {
   }
   t.cp = n == 1 ? cps[0] : 0;
   int32_t g = kUnicodeFirst + static_cast<int32_t>(unicodeGlyphs.size());
-  unicodeGlyphs.push_back(std::move(t));
+  unicodeGlyphs.push_back(Pack(t));
   unicodeIndex.emplace(std::move(key), g);
   return g;
 }
