@@ -325,11 +325,10 @@ GlyphText FromUnicode(char32_t cp) {
 // rendering for UTF-8 as well.
 GlyphText FromTable(std::string_view latin1, char32_t cp) {
   GlyphText t;
-  t.text[static_cast<int>(Charset::latin1)] = latin1;
-  if (cp) AppendUtf8(cp, t.text[static_cast<int>(Charset::utf8)]);
-  else t.text[static_cast<int>(Charset::utf8)] = latin1;
+  t.text[static_cast<int>(Charset::latin1)] = std::string(latin1);
   // The stroke is written as a slash in either.
-  if (cp == 0x0338) t.text[static_cast<int>(Charset::utf8)] = latin1;
+  if (cp && cp != 0x0338) AppendUtf8(cp, t.text[static_cast<int>(Charset::utf8)]);
+  else t.text[static_cast<int>(Charset::utf8)] = std::string(latin1);
   t.cp = cp;
   return t;
 }

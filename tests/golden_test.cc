@@ -69,7 +69,9 @@ TEST_P(Golden, Utf8TextMatches) {
   EXPECT_TRUE(ValidUtf8(r.out)) << r.out;
   EXPECT_EQ(-1, ControlByte(r.out));
   EXPECT_EQ(Words(ReadFile(base + ".txt")).size(), Words(r.out).size());
-  if (Exists(base + ".utf8")) EXPECT_EQ(ReadFile(base + ".utf8"), r.out);
+  if (Exists(base + ".utf8")) {
+    EXPECT_EQ(ReadFile(base + ".utf8"), r.out);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, Golden, testing::ValuesIn(Documents()),

@@ -143,8 +143,13 @@ TEST_F(RealDocuments, GreekAndCyrillicThroughPdftocairo) {
       else utf8 += {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
     }
     ps += "[";
-    for (char32_t cp : chars) ps += " " + std::to_string(static_cast<uint32_t>(cp));
-    ps += " ] font 72 " + std::to_string(y) + " moveto (" + codes + ") show\n";
+    for (char32_t cp : chars) {
+      ps += ' ';
+      ps += std::to_string(static_cast<uint32_t>(cp));
+    }
+    ps += " ] font 72 ";
+    ps += std::to_string(y);
+    ps += " moveto (" + codes + ") show\n";
     utf8 += "\n";
     y -= 30;
   }
