@@ -64,8 +64,8 @@ void usage() {
                "  -landscapeOther  rotate 90 degrees\n"
                "  -portrait        don't rotate (default)\n"
                "  -                read from stdin (default if no files specified)\n"
-               "  -utf8            write UTF-8 (default in a UTF-8 locale)\n"
-               "  -latin1          write ISO Latin-1 (default in other locales)\n",
+               "  -utf8            files after it in UTF-8 (default in a UTF-8 locale)\n"
+               "  -latin1          files after it in ISO Latin-1 (default otherwise)\n",
                cmd);
 }
 
