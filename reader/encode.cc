@@ -1,11 +1,12 @@
-// The output's character sets.
+// The output's character sets: one character in UTF-8 or in ISO Latin-1,
+// and accents composed with their letters.
 #include "reader/encode.h"
 
 #include <langinfo.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <clocale>
-#include <cstring>
 #include <cstdint>
 #include <iterator>
 #include <string_view>
@@ -380,7 +381,7 @@ char32_t Compose(char32_t letter, char32_t accent) {
 Charset LocaleCharset() {
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
-  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0)
+  return codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0)
              ? Charset::utf8
              : Charset::latin1;
 }

@@ -230,8 +230,7 @@ constexpr std::string_view DvipsGlyphs[] = {
     "\xA8",       // 127, dieresis
 };
 
-// Every rendering is 1 to 8 bytes without a zero byte, as the stream's
-// text assumes.
+// Every rendering is 1 to 8 bytes without a zero byte or a control byte.
 template <std::size_t N>
 consteval bool RowsFit(const std::string_view (&rows)[N]) {
   for (std::string_view row : rows) {
