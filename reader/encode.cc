@@ -314,6 +314,11 @@ void AppendUtf8(char32_t cp, std::string& out) {
     AppendLatin1(cp, out);
     return;
   }
+  // The stroke that TeX sets through an l, left alone.
+  if (cp == 0x0338) {
+    out.push_back('/');
+    return;
+  }
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {

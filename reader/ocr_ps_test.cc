@@ -551,6 +551,40 @@ TEST(Assembly, PendingWordIsBounded) {
   EXPECT_EQ(0u, o.text.find("abcdefabcdef"));
 }
 
+// Accents as TeX sets them: over the letter that follows from further back
+// (raised over a capital), or after the letter they are set over.
+TEST(Assembly, AccentsJoinTheirLetters) {
+  struct Case {
+    std::string strings, text;
+  } cases[] = {
+      // acute set forward on the baseline, then e from further back
+      {Str(1, 10000, 20000, "Ren", 11500, 20000) + Str(1, 11450, 20000, "\xB4", 11950, 20000) +
+           Str(1, 11500, 20000, "ee", 12500, 20000),
+       "Ren\xE9" "e"},
+      // raised over the capital that follows
+      {Str(1, 10000, 20000, "REN", 11500, 20000) + Str(1, 11550, 19700, "\xB4", 12050, 19700) +
+           Str(1, 11500, 20000, "EE", 12500, 20000),
+       "REN\xC9" "E"},
+      // raised over the first capital of the next word
+      {Str(1, 10000, 20000, "REN", 11500, 20000) + Str(1, 11880, 19700, "\xA8", 12380, 19700) +
+           Str(1, 11830, 20000, "Uber", 13830, 20000),
+       "REN \xDC" "ber"},
+      // after the letter it is set over
+      {Str(1, 10000, 20000, "Ju", 11000, 20000) + Str(1, 10500, 20000, "\xA8", 11000, 20000) +
+           Str(1, 11000, 20000, "rgen", 13000, 20000),
+       "J\xFC" "rgen"},
+      // side by side, it is a character of its own
+      {Str(1, 10000, 20000, "u", 10500, 20000) + Str(1, 10500, 20000, "\xA8", 11000, 20000),
+       "u\xA8"},
+      // raised far above the word: no accent of it
+      {Str(1, 10000, 20000, "REN", 11500, 20000) + Str(1, 11550, 18000, "\xB4", 12050, 18000) +
+           Str(1, 11500, 20000, "EE", 12500, 20000),
+       "REN\n\xB4\nEE"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.text + "\n\f\n", Convert(kSetup + c.strings + "QP\n").text) << c.strings;
+}
+
 TEST(Assembly, StringBytesAreCountedNotParsed) {
   // The newline's code is a control character, which the text never holds.
   std::string s = kSetup + Str(1, 10000, 20000, "a\nQP b", 13000, 20000) + "QP\n";

@@ -220,6 +220,40 @@ bool Joins(Pair start, Pair end, size_t len, const FontRecord& f) {
                        end.y - start.y);
 }
 
+// An accent alone as the pending word, and then a letter under it from
+// further back. TeX raises an accent over a capital, by less than the
+// font's height.
+bool UnderAccent(Pair start, Pair end) {
+  if (!AccentAlone(wordText) || start.y != end.y || start.x > wordStart.x || wordStart.x >= end.x)
+    return false;
+  const FontRecord& f = *LookupFont(wordFont);
+  return std::abs(start.y - wordEnd.y) <= std::abs(f.descent.y - f.ascent.y);
+}
+
+// An accent alone that TeX raises over a capital, after the word's end:
+// the capital follows from further back. It joins as it would on the
+// word's baseline, and the word goes on there.
+bool RaisedAccent(Pair start, Pair end, const FontRecord& font) {
+  if (!AccentAlone(stringText) || start.y != end.y || wordStart.y != wordEnd.y ||
+      start.y >= wordEnd.y)
+    return false;
+  const FontRecord& f = *LookupFont(wordFont);
+  return wordEnd.y - start.y <= std::abs(f.descent.y - f.ascent.y) &&
+         Joins({start.x, wordEnd.y}, {end.x, wordEnd.y}, stringText.width, font);
+}
+
+// Whether a string is set back into the word, as an accent over its last
+// letter is: a string of one glyph by its middle, a longer one by its
+// start.
+bool SetBack(Pair start, Pair end) {
+  Pair at = start;
+  if (stringText.first.bytes == stringText.bytes.size())
+    at = {(start.x + end.x) / 2, (start.y + end.y) / 2};
+  return (at.x - wordEnd.x) * (wordEnd.x - wordStart.x) +
+             (at.y - wordEnd.y) * (wordEnd.y - wordStart.y) <
+         0;
+}
+
 }  // namespace
 
 void ParseString() {
@@ -237,17 +271,12 @@ void ParseString() {
   Pair end = ParsePair();
   if (stringText.empty()) return;
   if (!wordText.empty()) {
-    // An accent alone, and then the letter under it from further back.
-    bool underAccent = AccentAlone(wordText) && start.y == wordEnd.y && start.x <= wordStart.x &&
-                       wordStart.x < end.x;
-    if ((underAccent || Joins(start, end, stringText.width, *f)) &&
+    bool underAccent = UnderAccent(start, end), raisedAccent = RaisedAccent(start, end, *f);
+    if ((underAccent || raisedAccent || Joins(start, end, stringText.width, *f)) &&
         wordText.bytes.size() + stringText.bytes.size() <= kLongestWord) {
-      // Set back into the word, as an accent over its last letter is.
-      bool setBack = underAccent || (start.x - wordEnd.x) * (wordEnd.x - wordStart.x) +
-                                            (start.y - wordEnd.y) * (wordEnd.y - wordStart.y) <
-                                        0;
-      JoinText(wordText, stringText, setBack);
-      wordEnd = end;
+      JoinText(wordText, stringText, underAccent || SetBack(start, end));
+      if (underAccent) wordStart = start;
+      wordEnd = raisedAccent ? Pair{end.x, wordEnd.y} : end;
       return;
     }
     Output();

@@ -170,4 +170,41 @@ TEST_F(RealDocuments, GreekAndCyrillicThroughPdftocairo) {
   }
 }
 
+// LaTeX builds accented letters from an accent glyph and a letter in its
+// 128-character (OT1) fonts, raised over capitals, and has them as glyphs
+// of their own in T1 fonts; ligatures in both. Every word comes out as the
+// source has it.
+TEST_F(RealDocuments, LatexAccentsAndLigatures) {
+  const std::string body = R"tex(\pagestyle{empty}\hyphenpenalty=10000\exhyphenpenalty=10000\raggedright
+\begin{document}
+J\"urgen und Ren\'ee trafen sich im B\"uro. Die auffallend effizienten
+Flie\ss b\"ander. Na\"\i ve fa\c{c}ade, \v{S}koda, \L\'od\'z, \'Etude, \`A la carte,
+\^{o}te, ma\~nana, office affluent ``quoted'' -- and --- dashes.
+REN\'EE \"Uber \"uber G\"odel.
+\end{document}
+)tex";
+  const std::string utf8 =
+      "Jürgen und Renée trafen sich im Büro. Die auffallend effizienten Fließbänder. "
+      "Naïve façade, Škoda, Łódź, Étude, À la carte, ôte, mañana, office affluent "
+      "“quoted” – and — dashes. RENÉE Über über Gödel.";
+  // In Latin-1, as UTF-8: the letters that Latin-1 lacks lose their accents.
+  const std::string latin1 =
+      "Jürgen und Renée trafen sich im Büro. Die auffallend effizienten Fließbänder. "
+      "Naïve façade, Skoda, Lódz, Étude, À la carte, ôte, mañana, office affluent "
+      "``quoted'' -- and --- dashes. RENÉE Über über Gödel.";
+  for (const char* encoding : {"OT1", "T1"}) {
+    const std::string name = std::string("paper") + encoding;
+    WriteFile(dir + "/" + name + ".tex",
+              std::string("\\documentclass{article}\\usepackage[") + encoding + "]{fontenc}\n" + body);
+    Shell("latex -interaction=batchmode " + name + ".tex > /dev/null && dvips -q " + name +
+          ".dvi -o " + name + ".ps");
+    RunResult u = Convert(name + ".ps", {"-utf8"});
+    EXPECT_EQ(0, u.status) << u.err;
+    EXPECT_EQ(Words(utf8), Words(u.out)) << encoding;
+    RunResult l = Convert(name + ".ps", {"-latin1"});
+    WriteFile(dir + "/latin1.txt", l.out);
+    EXPECT_EQ(Words(latin1), Words(Shell("iconv -f ISO-8859-1 -t UTF-8 latin1.txt"))) << encoding;
+  }
+}
+
 }  // namespace
