@@ -38,14 +38,15 @@ std::string BookStream(int pages) {
   return s;
 }
 
-void Measure(benchmark::State& state, const std::string& stream) {
+void Measure(benchmark::State& state, const std::string& stream,
+             Charset charset = Charset::latin1) {
   std::FILE* in = std::tmpfile();
   std::fwrite(stream.data(), 1, stream.size(), in);
   std::fflush(in);
   std::FILE* out = std::fopen("/dev/null", "w");
   for (auto _ : state) {
     lseek(fileno(in), 0, SEEK_SET);
-    FilterResult r = Filter(fileno(in), out);
+    FilterResult r = Filter(fileno(in), out, charset);
     benchmark::DoNotOptimize(r);
   }
   std::fclose(out);
@@ -56,6 +57,12 @@ void BM_Filter(benchmark::State& state) {
   Measure(state, BookStream(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_Filter)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The same text written as UTF-8.
+void BM_FilterUtf8(benchmark::State& state) {
+  Measure(state, BookStream(static_cast<int>(state.range(0))), Charset::utf8);
+}
+BENCHMARK(BM_FilterUtf8)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // A stream recorded from the interpreter, named by READER_BENCH_STREAM.
 void BM_RecordedStream(benchmark::State& state) {

@@ -363,6 +363,8 @@ void AppendLatin1(char32_t cp, std::string& out) {
 }
 
 char32_t AccentOf(char32_t cp) {
+  // Letters and digits are none, and are asked about most.
+  if (cp < 0x60 || (cp > 0x60 && cp < 0xA8)) return 0;
   for (const Accent& a : kAccents)
     if (cp == a.spacing || cp == a.combining) return a.combining;
   return 0;

@@ -499,9 +499,11 @@ bool AccentAlone(const Text& text) {
 }
 
 void JoinText(Text& word, const Text& s, bool setBack) {
-  const bool letterFirst = AccentOf(s.first.cp) && IsLetter(word.last.cp) && !AccentOf(word.last.cp);
-  const bool accentFirst = AccentOf(word.last.cp) && IsLetter(s.first.cp) && !AccentOf(s.first.cp);
-  if (!setBack || !(letterFirst || accentFirst)) {
+  const bool letterFirst = setBack && AccentOf(s.first.cp) && IsLetter(word.last.cp) &&
+                           !AccentOf(word.last.cp);
+  const bool accentFirst = setBack && !letterFirst && AccentOf(word.last.cp) &&
+                           IsLetter(s.first.cp) && !AccentOf(s.first.cp);
+  if (!letterFirst && !accentFirst) {
     word.bytes += s.bytes;
     word.width += s.width;
     word.last = s.last;

@@ -23,7 +23,11 @@ struct Text {
   GlyphMark first{}, last{};  // the first and the last glyph, for accents
 
   bool empty() const { return bytes.empty(); }
-  void clear() { *this = Text{}; }
+  void clear() {  // keeps the buffer
+    bytes.clear();
+    width = 0;
+    first = last = {};
+  }
 };
 
 // The character set of the text that follows; Filter sets it for each job.
