@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 
-// One glyph index for each character code of a font.
+// One glyph index for each character code of a font: the stream's, or
+// one the reader gives a code read as Latin-1 or a glyph the stream gave
+// by its characters (QU).
 using EncodingVector = std::array<int32_t, 256>;
 
 // The glyph index of a name that the prelude's glyph table lacks.
