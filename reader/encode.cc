@@ -300,11 +300,19 @@ constexpr Accent kAccents[] = {
 
 bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp < 0xA0); }
 
+// Characters that move or reorder the text around them rather than show:
+// line and paragraph separators, and the marks and overrides of direction
+// with which a text can be made to read other than it is.
+bool IsFormat(char32_t cp) {
+  return cp == 0x200E || cp == 0x200F || (cp >= 0x2028 && cp <= 0x202E) ||
+         (cp >= 0x2066 && cp <= 0x2069) || cp == 0xFEFF || cp == 0xFFFE || cp == 0xFFFF;
+}
+
 }  // namespace
 
 void AppendUtf8(char32_t cp, std::string& out) {
   if (cp == 0) return;
-  if (IsControl(cp) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+  if (IsControl(cp) || IsFormat(cp) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
     out.push_back('#');
     return;
   }

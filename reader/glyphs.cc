@@ -479,7 +479,16 @@ void TranslateByte(const EncodingVector& E, unsigned char c, Text& text) {
 }
 
 int32_t UnicodeGlyph(const char32_t* cps, size_t n) {
-  std::u32string key(cps, n);
+  // A letter and a combining accent after it are the accented letter.
+  std::u32string key;
+  for (size_t i = 0; i < n; ++i) {
+    char32_t composed = 0;
+    if (!key.empty() && IsLetter(key.back()) && cps[i] >= 0x0300 && cps[i] <= 0x036F)
+      composed = Compose(key.back(), cps[i]);
+    if (composed) key.back() = composed;
+    else key.push_back(cps[i]);
+  }
+  n = key.size();
   if (auto found = unicodeIndex.find(key); found != unicodeIndex.end()) return found->second;
   if (unicodeGlyphs.size() >= kMaxUnicodeGlyphs) return kUnknownGlyph;
   GlyphText t;
@@ -487,7 +496,7 @@ int32_t UnicodeGlyph(const char32_t* cps, size_t n) {
     GlyphText one = FromUnicode(cp);
     for (int i = 0; i < 2; ++i) t.text[i] += one.text[i];
   }
-  t.cp = n == 1 ? cps[0] : 0;
+  t.cp = n == 1 ? key[0] : 0;
   int32_t g = kUnicodeFirst + static_cast<int32_t>(unicodeGlyphs.size());
   unicodeGlyphs.push_back(Pack(t));
   unicodeIndex.emplace(std::move(key), g);

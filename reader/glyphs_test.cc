@@ -346,6 +346,10 @@ INSTANTIATE_TEST_SUITE_P(Names, UnicodeText, testing::Values(
     UnicodeCase{U"\u00E9", "\xE9", "\u00E9"},
     UnicodeCase{U"\u0301", "\xB4", "\u0301"},           // a combining accent alone
     UnicodeCase{U"\u0007", "#", "#"},                    // a bell
+    UnicodeCase{U"\u202E", "#", "#"},                    // a direction override
+    UnicodeCase{U"\u2028", "#", "#"},                    // a line separator
+    UnicodeCase{U"A\u030A", "\xC5", "\u00C5"},           // uni0041030A: composed
+    UnicodeCase{U"q\u0308", "q\xA8", "q\u0308"},          // no such letter
     UnicodeCase{U"\U0001D400", "#", "\U0001D400"}));     // beyond the first plane
 
 TEST(UnicodeGlyph, SameCharactersShareAnEntry) {
