@@ -352,8 +352,10 @@ GlyphText IndexText(uint32_t g) {
     }
     return FromUnicode(g);  // controls at the .notdef positions give "#"
   }
-  if (g < kDvipsFirst) return FromTable(SpecialGlyphs[g - kSpecialFirst], SpecialUnicode[g - kSpecialFirst]);
-  if (g < kHighCharFirst) return FromTable(DvipsGlyphs[g - kDvipsFirst], DvipsCharacter(g - kDvipsFirst));
+  if (g < kDvipsFirst)
+    return FromTable(SpecialGlyphs[g - kSpecialFirst], SpecialUnicode[g - kSpecialFirst]);
+  if (g < kHighCharFirst)
+    return FromTable(DvipsGlyphs[g - kDvipsFirst], DvipsCharacter(g - kDvipsFirst));
   if (g < kTTFirst) return FromTable("#", 0);
   if (g < kOldDviFirst) {
     if (g >= kTTUpperFirst) g -= kTTUpperFirst - kTTFirst;
