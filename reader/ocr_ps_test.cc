@@ -149,7 +149,8 @@ TEST(Reader, SkipsEverythingButDirectives) {
 TEST(Reader, UnicodeEntries) {
   const std::string named = Metrics(1, 0, -20000, 100000, 90000) + "QE 1 3 97 9999 9999 \n" +
                             "QU 1 2 \n1 1 1055 \n2 3 102 102 105 \n" + Font(1, 1000, 0, 0, -1000);
-  const std::string s = named + Str(1, 10000, 20000, std::string("a\001\002", 3), 13000, 20000) + "QP\n";
+  const std::string s =
+      named + Str(1, 10000, 20000, std::string("a\001\002", 3), 13000, 20000) + "QP\n";
   EXPECT_EQ("a\u041Fffi\n\f\n", Convert(s, Charset::utf8).text);
   EXPECT_EQ("a#ffi\n\f\n", Convert(s).text);
 
