@@ -96,6 +96,8 @@ TEST(Charset, FollowsTheLocaleAndTheOptions) {
       {{}, "C", latin1},
       {{}, "POSIX", latin1},
       {{}, "C.UTF-8", utf8},
+      {{}, "xx_XX.UTF-8", utf8},  // a locale the system lacks
+      {{}, "xx_XX.ISO-8859-1", latin1},
       {{"-utf8"}, "C", utf8},
       {{"-latin1"}, "C.UTF-8", latin1},
       {{"-LATIN1"}, "C.UTF-8", latin1},
