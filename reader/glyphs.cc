@@ -505,10 +505,6 @@ int32_t UnicodeGlyph(const char32_t* cps, size_t n) {
   return g;
 }
 
-bool AccentAlone(const Text& text) {
-  return !text.empty() && text.first.bytes == text.bytes.size() && AccentOf(text.first.cp);
-}
-
 void JoinText(Text& word, const Text& s, bool setBack) {
   const bool letterFirst = setBack && AccentOf(s.first.cp) && IsLetter(word.last.cp) &&
                            !AccentOf(word.last.cp);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "reader/encode.h"
 #include "reader/ocr_ps.h"
 
 // One glyph of a text: the character it stands for (an accent in its
@@ -48,8 +49,13 @@ int32_t UnicodeGlyph(const char32_t* cps, size_t n);
 // encoding that names none of the letters is read so.
 constexpr int32_t kRawCodeFirst = 1 << 24;
 
-// Whether text is one accent glyph alone.
-bool AccentAlone(const Text& text);
+// Whether text is one accent glyph alone. Asked of every string: letters
+// and strings of several glyphs are told apart here.
+inline bool AccentAlone(const Text& text) {
+  const char32_t cp = text.first.cp;
+  return !text.empty() && text.first.bytes == text.bytes.size() && (cp == 0x60 || cp >= 0xA8) &&
+         AccentOf(cp);
+}
 
 // Appends word's continuation s. When s starts back inside the word
 // (setBack) and an accent meets a letter there, as TeX sets them, the two
