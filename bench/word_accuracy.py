@@ -401,7 +401,7 @@ def converters(build):
     quillon = os.path.realpath(os.path.join(build, 'quillon'))
 
     def ours(ps, work):
-        return run([quillon, ps], work, check=False).stdout
+        return run([quillon, '-utf8', ps], work, check=False).stdout
 
     def ps2ascii(ps, work):
         return run(['ps2ascii', ps], work, check=False).stdout
