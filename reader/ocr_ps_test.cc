@@ -332,8 +332,10 @@ TEST(Assembly, GapsAgainstTheWordSpace) {
   // font under another number; 3: letters of 10; 4 and 5: 1 and 3 without
   // a space character.
   std::string noSpace = "QE 2 256 ";
-  for (int c = 0; c < 256; ++c)
-    noSpace += (c % 16 == 0 ? "\n" : "") + std::to_string(c == 32 ? 9999 : c) + " ";
+  for (int c = 0; c < 256; ++c) {
+    if (c % 16 == 0) noSpace += '\n';
+    noSpace += std::to_string(c == 32 ? 9999 : c) + " ";
+  }
   const std::string fonts = Metrics(1, 0, -20000, 100000, 90000, 50000, 25000) + Latin1(1) +
                             Font(1, 1000, 0, 0, -1000) + Font(2, 1000, 0, 0, -1000) +
                             Metrics(2, 0, -20000, 100000, 90000, 100000, 25000) +
