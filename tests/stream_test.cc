@@ -178,6 +178,30 @@ class Prelude : public testing::Test {
     return j;
   }
 
+  // One painting whose characters are reported one by one: the pieces, x y
+  // x' y' of each in hundredths, and the current point after it.
+  struct OneByOne {
+    const char* paint;
+    std::vector<std::string> pieces;
+    std::vector<long> points;
+    const char* after;
+  };
+
+  // Paints in Courier at 10 from 100 100 (100 742 on the device, 6 units a
+  // character) and checks every piece's QS, all in the painting's font.
+  void ExpectOneByOne(const OneByOne& c) {
+    Job j = Gs(std::string("/Courier findfont 10 scalefont setfont 100 100 moveto ") + c.paint +
+               " currentpoint exch =only ( ) print = count (stack ) print =\n");
+    std::vector<long> points;
+    for (auto& d : Only(j.stream, 'S')) {
+      EXPECT_EQ(1, d.numbers[0]) << c.paint;
+      points.insert(points.end(), {d.numbers[1], d.numbers[2], d.numbers[4], d.numbers[5]});
+    }
+    EXPECT_EQ(c.pieces, Pieces(j.stream)) << c.paint;
+    EXPECT_EQ(c.points, points) << c.paint;
+    EXPECT_EQ(std::string(c.after) + "\nstack 0\n", j.run.err) << c.paint;
+  }
+
   // The page drawn with and without the prelude is the same to the last
   // bit, at a resolution where a shift of a thousandth of a point shows.
   void ExpectSameMarks(const std::string& doc) {
@@ -451,13 +475,7 @@ TEST_F(Prelude, PieceEndsIncludeExtraSpacing) {
 // one character at a time, each from its origin to its origin plus its
 // own advance, so that the spacing shows as a gap.
 TEST_F(Prelude, SpacedCharactersAreReportedOneByOne) {
-  // Courier at 10 is 6 units a character; 100 100 is 100 742 on the device.
-  struct Case {
-    const char* paint;
-    std::vector<std::string> pieces;
-    std::vector<long> points;  // x y x' y' of each piece, in hundredths
-    const char* after;         // the current point after it
-  } cases[] = {
+  const OneByOne cases[] = {
       {"10 0 (ab cd) ashow", {"a", "b", "c", "d"},
        {10000, 74200, 10600, 74200, 11600, 74200, 12200, 74200,
         14800, 74200, 15400, 74200, 16400, 74200, 17000, 74200}, "180.0 100.0"},
@@ -475,16 +493,7 @@ TEST_F(Prelude, SpacedCharactersAreReportedOneByOne) {
        {10000, 74200, 10600, 74200, 10700, 74200, 11300, 74200}, "114.0 100.0"},
       {"2 0 () ashow", {}, {}, "100.0 100.0"},
   };
-  for (auto& c : cases) {
-    Job j = Gs(std::string("/Courier findfont 10 scalefont setfont 100 100 moveto ") + c.paint +
-               " currentpoint exch =only ( ) print = count (stack ) print =\n");
-    std::vector<long> points;
-    for (auto& d : Only(j.stream, 'S'))
-      points.insert(points.end(), {d.numbers[1], d.numbers[2], d.numbers[4], d.numbers[5]});
-    EXPECT_EQ(c.pieces, Pieces(j.stream)) << c.paint;
-    EXPECT_EQ(c.points, points) << c.paint;
-    EXPECT_EQ(std::string(c.after) + "\nstack 0\n", j.run.err) << c.paint;
-  }
+  for (const auto& c : cases) ExpectOneByOne(c);
 
   // The font's own space character is the one that counts: here @, while
   // byte 32 is a letter, and painting inside a glyph procedure reports
@@ -771,14 +780,8 @@ TEST_F(Prelude, LaterPreludeAndJobStillRun) {
 // xshow, yshow and xyshow: one QS for each character, from its origin to
 // its origin plus its own advance; the numbers only place the next one.
 TEST_F(Prelude, PlacedCharactersAreReportedOneByOne) {
-  // Courier at 10 is 6 units a character; 100 100 is 100 742 on the device.
   const std::vector<long> sevenEight = {10000, 74200, 10600, 74200, 10700, 74200, 11300, 74200};
-  struct Case {
-    const char* paint;
-    std::vector<std::string> pieces;
-    std::vector<long> points;  // x y x' y' of each piece, in hundredths
-    const char* after;         // the current point after it
-  } cases[] = {
+  const OneByOne cases[] = {
       {"(ab cd) [7 8 9 10 11] xshow", {"a", "b", "c", "d"},
        {10000, 74200, 10600, 74200, 10700, 74200, 11300, 74200,
         12400, 74200, 13000, 74200, 13400, 74200, 14000, 74200}, "145.0 100.0"},
@@ -797,18 +800,7 @@ TEST_F(Prelude, PlacedCharactersAreReportedOneByOne) {
       {"(ab) <95 b0 0200 0000e040 00000041> xshow", {"a", "b"}, sevenEight, "115.0 100.0"},
       {"() [] xshow ( ) [5] xshow", {}, {}, "105.0 100.0"},
   };
-  for (auto& c : cases) {
-    Job j = Gs(std::string("/Courier findfont 10 scalefont setfont 100 100 moveto ") + c.paint +
-               " currentpoint exch =only ( ) print = count (stack ) print =\n");
-    std::vector<long> points;
-    for (auto& d : Only(j.stream, 'S')) {
-      EXPECT_EQ(1, d.numbers[0]) << c.paint;
-      points.insert(points.end(), {d.numbers[1], d.numbers[2], d.numbers[4], d.numbers[5]});
-    }
-    EXPECT_EQ(c.pieces, Pieces(j.stream)) << c.paint;
-    EXPECT_EQ(c.points, points) << c.paint;
-    EXPECT_EQ(std::string(c.after) + "\nstack 0\n", j.run.err) << c.paint;
-  }
+  for (const auto& c : cases) ExpectOneByOne(c);
 }
 
 // A glyph named by glyphshow is byte 0 of a font of its own, a copy of the
