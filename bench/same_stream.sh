@@ -1,0 +1,99 @@
+#!/bin/bash
+# The report stream of the prelude in the work tree against that of the
+# prelude at a git revision, byte for byte, together with what the job
+# writes on standard error and its exit status: every fixture, the edge
+# cases beside this script, and real documents made by groff, enscript,
+# pdftops, dvips, a2ps, paps and the interpreter's own PostScript writer.
+# Usage: bench/same_stream.sh [revision] [build-dir]   (revision: HEAD)
+# Prints one line for each document that differs; exits 1 if any does.
+set -euo pipefail
+rev=${1:-HEAD}
+src=$(cd "$(dirname "$(realpath "$0")")/.." && pwd)
+build=$(realpath "${2:-$src/build}")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+git -C "$src" show "$rev:preludes/ocr.ps" > "$work/old.ps"
+cp "$src/preludes/ocr.ps" "$work/new.ps"
+for angle in 270 90; do
+  sed "s/@ANGLE@/$angle/g" "$src/preludes/rotate.ps" > "$work/rot$angle.ps"
+done
+
+docs=$work/docs
+mkdir "$docs"
+# name file [rotation prelude]
+list=()
+add() { list+=("$1|$2|${3:-}"); }
+
+for ps in "$src"/tests/data/ps/*.ps; do
+  name=$(basename "$ps" .ps)
+  rot=
+  if [ -f "${ps%.ps}.args" ]; then
+    grep -qx -- -landscape "${ps%.ps}.args" && rot=$work/rot270.ps
+    grep -qx -- -landscapeOther "${ps%.ps}.args" && rot=$work/rot90.ps
+  fi
+  add "$name" "$ps" "$rot"
+done
+add edge_cases "$src/bench/stream_cases.ps"
+add edge_cases_landscape "$src/bench/stream_cases.ps" "$work/rot270.ps"
+
+(
+  cd "$docs"
+  man=$src/man/quillon.1
+  top=$(grep -n '^\.TH' "$man" | cut -d: -f1)
+  { head -n "$top" "$man"; for _ in 1 2 3 4 5 6; do tail -n +"$((top + 1))" "$man"; done; } > manual.1
+  groff -man -Tps manual.1 > groff.ps
+  groff -man -Tps -rHY=0 "$man" > groff_nohy.ps
+  ps2pdf groff.ps groff.pdf && pdftops groff.pdf pdftops.ps
+  gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ps2write -sOutputFile=ps2write.ps groff.ps
+  for i in $(seq 1 600); do
+    echo "Line $i of plain text, set by another tool: caf$(printf '\351') na$(printf '\357')ve ($((i * 37 % 101)))."
+  done > plain.txt
+  enscript -q -X latin1 -f Courier10 -o enscript.ps plain.txt
+  enscript -q -B -f Times-Roman10 -o enscript_times.ps plain.txt
+  enscript -q -2 -r -G -o enscript_2up.ps plain.txt
+  a2ps -q -o a2ps.ps plain.txt 2> /dev/null || true
+  paps plain.txt > paps.ps 2> /dev/null || true
+  if command -v latex > /dev/null && command -v dvips > /dev/null; then
+    cat > tex.tex <<'EOF'
+\documentclass{article}
+\begin{document}
+\section{Streams} Text in \emph{several} fonts, with \textbf{bold}, $x^2 + y_i$,
+ligatures like fine and fluffy, and accents: caf\'e na\"\i ve.
+\[ \int_0^1 f(x)\,dx = \sum_{k} a_k \]
+\end{document}
+EOF
+    latex -interaction=batchmode tex.tex > /dev/null 2>&1 && dvips -q -o tex.ps tex.dvi 2> /dev/null || true
+  fi
+)
+for ps in "$docs"/*.ps; do
+  [ -s "$ps" ] && add "$(basename "$ps" .ps)" "$ps"
+done
+
+run() {  # prelude doc rotation out
+  local pre=("$1")
+  [ -n "$3" ] && pre+=("$3")
+  local status=0
+  GS_LIB=$build gs @quillon.gs "${pre[@]}" -- "$2" > "$4.out" 2> "$4.err" < /dev/null || status=$?
+  echo "$status" > "$4.status"
+}
+
+differ=0
+count=0
+for entry in "${list[@]}"; do
+  IFS='|' read -r name file rot <<< "$entry"
+  run "$work/old.ps" "$file" "$rot" "$work/a" &
+  run "$work/new.ps" "$file" "$rot" "$work/b" &
+  wait
+  count=$((count + 1))
+  # Error reports name the prelude file, which differs between the runs.
+  sed -i "s|$work/[a-z]*\.ps|PRELUDE|g" "$work/a.err" "$work/b.err"
+  for part in out err status; do
+    if ! cmp -s "$work/a.$part" "$work/b.$part"; then
+      echo "differs: $name ($part)"
+      differ=1
+    fi
+  done
+done
+echo "$count documents compared against $rev"
+exit "$differ"
