@@ -1,56 +1,71 @@
 #!/bin/bash
-# End-to-end speed: quillon on a long document against the interpreter
-# alone on the null device (the floor) and against its own text extraction.
-# Usage: bench/convert_bench.sh [build-dir]   (needs enscript and groff)
+# End-to-end speed: quillon on long documents against the interpreter alone
+# on the null device with the converter's own options (the floor), against
+# the interpreter's text extraction, and against a PDF round trip through
+# ps2pdf and pdftotext. All runs are interleaved, document by document, and
+# each figure is the median of RUNS runs (default 7).
+# Usage: bench/convert_bench.sh [build-dir]   (needs enscript, groff, poppler)
+# Per document: the ratios of quillon's time to each of the others, the
+# strings reported (QS directives), and the prelude's own cost per string:
+# (quillon - floor) / strings.
 set -euo pipefail
-build=${1:-build}
-quillon=$(realpath "$build/quillon")
+build=$(realpath "${1:-build}")
+quillon=$build/quillon
+runs=${RUNS:-7}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 src=$(dirname "$(realpath "$0")")/..
 
-# About 130 pages of plain lines in one font, and about 100 pages of a
-# justified manual page in several fonts.
-for i in $(seq 1 9000); do
-  echo "Line $i of the benchmark: the quick brown fox jumps over the lazy dog, $((i * 7919 % 10007))."
-done > "$work/book.txt"
-enscript -q -B -f Times-Roman10 -o "$work/book.ps" "$work/book.txt"
+# A justified manual page in several fonts with a save and restore on each
+# of its 98 pages; about 130 pages of plain lines in one font; and the
+# manual page through PDF and back, where every character is placed by
+# xyshow.
 man=$src/man/quillon.1
 top=$(grep -n '^\.TH' "$man" | cut -d: -f1)
 { head -n "$top" "$man"; for _ in $(seq 1 65); do tail -n +"$((top + 1))" "$man"; done; } > "$work/manual.1"
 groff -man -Tps "$work/manual.1" > "$work/manual.ps"
+for i in $(seq 1 9000); do
+  echo "Line $i of the benchmark: the quick brown fox jumps over the lazy dog, $((i * 7919 % 10007))."
+done > "$work/book.txt"
+enscript -q -B -f Times-Roman10 -o "$work/book.ps" "$work/book.txt"
+ps2pdf "$work/manual.ps" "$work/pdftops.pdf"
+pdftops "$work/pdftops.pdf" "$work/pdftops.ps"
+docs=(manual book pdftops)
 
-best() {  # best wall time of three runs, in seconds
-  local best=
-  for _ in 1 2 3; do
-    local start end
-    start=$(date +%s.%N)
-    "$@" > /dev/null 2>&1
-    end=$(date +%s.%N)
-    best=$(awk -v s="$start" -v e="$end" -v b="$best" 'BEGIN { t = e - s; print (b == "" || t < b) ? t : b }')
+floor() { gs "@$build/quillon.gs" -- "$1"; }
+ours() { "$quillon" "$1"; }
+txtwrite() { gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -sOutputFile=- "$1"; }
+roundtrip() { ps2pdf "$1" "$work/roundtrip.pdf" && pdftotext "$work/roundtrip.pdf" -; }
+tools=(floor ours txtwrite roundtrip)
+
+declare -A times
+for _ in $(seq 1 "$runs"); do
+  for doc in "${docs[@]}"; do
+    for tool in "${tools[@]}"; do
+      start=$EPOCHREALTIME
+      "$tool" "$work/$doc.ps" > /dev/null 2>&1
+      end=$EPOCHREALTIME
+      times[$doc,$tool]+="$(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }') "
+    done
   done
-  echo "$best"
-}
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { print a / b }'; }
-
-for doc in book manual; do
-  ps=$work/$doc.ps
-  floor=$(best gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage -r72 "$ps")
-  ours=$(best "$quillon" "$ps")
-  txtwrite=$(best gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -sOutputFile=- "$ps")
-  printf '%s: %d pages, %d bytes of PostScript\n' "$doc" "$(grep -c '^%%Page:' "$ps")" "$(stat -c %s "$ps")"
-  printf '  gs nullpage (floor)   %6.3f s\n' "$floor"
-  printf '  quillon               %6.3f s   %.2f x floor\n' "$ours" "$(ratio "$ours" "$floor")"
-  printf '  gs txtwrite           %6.3f s   quillon takes %.2f of its time\n' "$txtwrite" "$(ratio "$ours" "$txtwrite")"
-  if command -v ps2ascii > /dev/null; then
-    ps2ascii=$(best ps2ascii "$ps")
-    printf '  ps2ascii              %6.3f s   quillon takes %.2f of its time\n' "$ps2ascii" "$(ratio "$ours" "$ps2ascii")"
-  fi
 done
 
-# The reader alone on the stream this document gives, in MB/s.
-gs "@$(dirname "$quillon")/quillon.gs" "$src/preludes/ocr.ps" -- "$work/book.ps" 3> "$work/book.qs" > /dev/null
+median() { tr ' ' '\n' <<< "$1" | grep . | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
+
+printf 'medians of %d interleaved runs; quillon against each, and the prelude per string\n' "$runs"
+printf '%-8s %5s %8s %7s %9s %17s %10s\n' document pages strings floor txtwrite ps2pdf+pdftotext 'us/string'
+for doc in "${docs[@]}"; do
+  ps=$work/$doc.ps
+  strings=$(gs "@$build/quillon.gs" "$src/preludes/ocr.ps" -- "$ps" 3>&1 > /dev/null 2> /dev/null | grep -ac '^QS ' || true)
+  declare -A m
+  for tool in "${tools[@]}"; do m[$tool]=$(median "${times[$doc,$tool]}"); done
+  awk -v doc="$doc" -v pages="$(grep -c '^%%Page:' "$ps")" -v n="$strings" \
+      -v f="${m[floor]}" -v o="${m[ours]}" -v t="${m[txtwrite]}" -v r="${m[roundtrip]}" \
+      'BEGIN { printf "%-8s %5d %8d %7.2f %9.2f %17.2f %10.2f\n", doc, pages, n, o / f, o / t, o / r, (o - f) / n * 1e6 }'
+done
+
+# The reader alone on the stream the book gives, in MB/s.
+gs "@$build/quillon.gs" "$src/preludes/ocr.ps" -- "$work/book.ps" 3> "$work/book.qs" > /dev/null
 printf 'report stream: %d bytes\n' "$(stat -c %s "$work/book.qs")"
 READER_BENCH_STREAM="$work/book.qs" "$build/bench/reader_bench" --benchmark_filter=Recorded 2>/dev/null | tail -1
