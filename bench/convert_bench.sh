@@ -7,7 +7,7 @@
 # Usage: bench/convert_bench.sh [build-dir]   (needs enscript, groff, poppler)
 # Per document: the ratios of quillon's time to each of the others, the
 # strings reported (QS directives), and the prelude's own cost per string:
-# (quillon - floor) / strings.
+# (quillon - floor) / strings. INSTRUCTIONS=1 adds instruction counts.
 set -euo pipefail
 build=$(realpath "${1:-build}")
 quillon=$build/quillon
@@ -64,6 +64,24 @@ for doc in "${docs[@]}"; do
       -v f="${m[floor]}" -v o="${m[ours]}" -v t="${m[txtwrite]}" -v r="${m[roundtrip]}" \
       'BEGIN { printf "%-8s %5d %8d %7.2f %9.2f %17.2f %10.2f\n", doc, pages, n, o / f, o / t, o / r, (o - f) / n * 1e6 }'
 done
+
+# Wall times move with the machine's load; instructions do not. With
+# INSTRUCTIONS=1, the interpreter's instructions with the prelude (writing
+# the stream to /dev/null) against the floor's, counted by valgrind.
+if [ -n "${INSTRUCTIONS:-}" ]; then
+  count() { valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null "$@" 2>&1 > /dev/null |
+              awk '/I +refs/ { gsub(",", "", $NF); print $NF }'; }
+  for doc in "${docs[@]}"; do
+    GS_LIB=$build count gs @quillon.gs -- "$work/$doc.ps" > "$work/$doc.floor.ir" &
+    GS_LIB=$build count gs @quillon.gs "$src/preludes/ocr.ps" -- "$work/$doc.ps" > "$work/$doc.ours.ir" &
+  done
+  wait
+  printf 'instructions, prelude against floor:'
+  for doc in "${docs[@]}"; do
+    printf ' %s %.2f' "$doc" "$(awk -v a="$(cat "$work/$doc.ours.ir")" -v b="$(cat "$work/$doc.floor.ir")" 'BEGIN { print a / b }')"
+  done
+  echo
+fi
 
 # The reader alone on the stream the book gives, in MB/s.
 gs "@$build/quillon.gs" "$src/preludes/ocr.ps" -- "$work/book.ps" 3> "$work/book.qs" > /dev/null
