@@ -5,6 +5,8 @@
 # ps2pdf and pdftotext. All runs are interleaved, document by document, and
 # each figure is the median of RUNS runs (default 7).
 # Usage: bench/convert_bench.sh [build-dir]   (needs enscript, groff, poppler)
+# PRELUDE names the prelude that the build embeds, for the counts that run
+# the interpreter directly (default: the work tree's).
 # Per document: the ratios of quillon's time to each of the others, the
 # strings reported (QS directives), and the prelude's own cost per string:
 # (quillon - floor) / strings. INSTRUCTIONS=1 adds instruction counts.
@@ -16,6 +18,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 src=$(dirname "$(realpath "$0")")/..
+prelude=${PRELUDE:-$src/preludes/ocr.ps}
 
 # A justified manual page in several fonts with a save and restore on each
 # of its 98 pages; about 130 pages of plain lines in one font; and the
@@ -57,7 +60,7 @@ printf 'medians of %d interleaved runs; quillon against each, and the prelude pe
 printf '%-8s %5s %8s %7s %9s %17s %10s\n' document pages strings floor txtwrite ps2pdf+pdftotext 'us/string'
 for doc in "${docs[@]}"; do
   ps=$work/$doc.ps
-  strings=$(gs "@$build/quillon.gs" "$src/preludes/ocr.ps" -- "$ps" 3>&1 > /dev/null 2> /dev/null | grep -ac '^QS ' || true)
+  strings=$(gs "@$build/quillon.gs" "$prelude" -- "$ps" 3>&1 > /dev/null 2> /dev/null | grep -ac '^QS ' || true)
   declare -A m
   for tool in "${tools[@]}"; do m[$tool]=$(median "${times[$doc,$tool]}"); done
   awk -v doc="$doc" -v pages="$(grep -c '^%%Page:' "$ps")" -v n="$strings" \
@@ -72,8 +75,8 @@ if [ -n "${INSTRUCTIONS:-}" ]; then
   count() { valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null "$@" 2>&1 > /dev/null |
               awk '/I +refs/ { gsub(",", "", $NF); print $NF }'; }
   for doc in "${docs[@]}"; do
-    GS_LIB=$build count gs @quillon.gs -- "$work/$doc.ps" > "$work/$doc.floor.ir" &
-    GS_LIB=$build count gs @quillon.gs "$src/preludes/ocr.ps" -- "$work/$doc.ps" > "$work/$doc.ours.ir" &
+    count gs "@$build/quillon.gs" -- "$work/$doc.ps" > "$work/$doc.floor.ir" &
+    count gs "@$build/quillon.gs" "$prelude" -- "$work/$doc.ps" 3> /dev/null > "$work/$doc.ours.ir" &
   done
   wait
   printf 'instructions, prelude against floor:'
@@ -84,6 +87,6 @@ if [ -n "${INSTRUCTIONS:-}" ]; then
 fi
 
 # The reader alone on the stream the book gives, in MB/s.
-gs "@$build/quillon.gs" "$src/preludes/ocr.ps" -- "$work/book.ps" 3> "$work/book.qs" > /dev/null
+gs "@$build/quillon.gs" "$prelude" -- "$work/book.ps" 3> "$work/book.qs" > /dev/null
 printf 'report stream: %d bytes\n' "$(stat -c %s "$work/book.qs")"
 READER_BENCH_STREAM="$work/book.qs" "$build/bench/reader_bench" --benchmark_filter=Recorded 2>/dev/null | tail -1
