@@ -74,7 +74,7 @@ run() {  # prelude doc rotation out
   local pre=("$1")
   [ -n "$3" ] && pre+=("$3")
   local status=0
-  GS_LIB=$build gs @quillon.gs "${pre[@]}" -- "$2" > "$4.out" 2> "$4.err" < /dev/null || status=$?
+  gs "@$build/quillon.gs" "${pre[@]}" -- "$2" 3> "$4.out" > /dev/null 2> "$4.err" < /dev/null || status=$?
   echo "$status" > "$4.status"
 }
 
