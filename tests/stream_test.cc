@@ -309,6 +309,30 @@ TEST_F(Prelude, PositionsRoundHalfUp) {
   }
 }
 
+// The character origin is the current point plus the font matrix's
+// translation, for pieces and for placed characters alike.
+TEST_F(Prelude, OriginsIncludeTheFontMatrixTranslation) {
+  struct Case {
+    const char* matrix;
+    std::vector<long> points;  // x y x' y' of each QS, in hundredths
+  } cases[] = {
+      {"[10 0 0 10 0 0]", {10000, 74200, 11200, 74200, 11200, 74200, 11800, 74200,
+                           11900, 74200, 12500, 74200}},
+      {"[10 0 0 10 3 4]", {10300, 73800, 11500, 73800, 11500, 73800, 12100, 73800,
+                           12200, 73800, 12800, 73800}},
+      {"[10 0 0 10 -0.5 0.25]", {9950, 74175, 11150, 74175, 11150, 74175, 11750, 74175,
+                                 11850, 74175, 12450, 74175}},
+  };
+  for (auto& c : cases) {
+    Job j = Gs(std::string("/Courier findfont ") + c.matrix +
+               " makefont setfont 100 100 moveto (ab) show (ab) [7 8] xshow\n");
+    std::vector<long> points;
+    for (auto& d : Only(j.stream, 'S'))
+      points.insert(points.end(), {d.numbers[1], d.numbers[2], d.numbers[4], d.numbers[5]});
+    EXPECT_EQ(c.points, points) << c.matrix;
+  }
+}
+
 TEST_F(Prelude, StringBytesAreRaw) {
   Job j = Gs(R"ps(/Courier findfont 10 scalefont setfont
 100 100 moveto (Q\nQS 1 2 \000\377) show)ps");
@@ -1138,6 +1162,29 @@ TEST_F(Prelude, KeptAdvancesMatchMeasuringAfresh) {
   EXPECT_NE(kept[0].numbers, kept[1].numbers) << "sizes 10 and 7 should differ";
   EXPECT_EQ(measured[0].numbers, kept[1].numbers);
   EXPECT_EQ(measured[0].numbers, kept[2].numbers);
+}
+
+// QM and QE lines made once for an encoding are written again only while
+// its names are the same: a job that changes them between two pages that
+// each restore gets the lines of the names it has.
+TEST_F(Prelude, KeptLinesFollowTheEncodingsNames) {
+  Job j = Gs(std::string(kReencode) + R"ps(
+/E StandardEncoding 256 array copy def
+/Mine E /Times-Roman findfont reencode
+/page { save /Mine findfont 10 scalefont setfont 72 700 moveto (ab) show restore } def
+page E 97 /b put page E 97 /a put page
+)ps");
+  auto metrics = Only(j.stream, 'M');
+  auto encodings = Only(j.stream, 'E');
+  ASSERT_EQ(3u, metrics.size());
+  ASSERT_EQ(3u, encodings.size());
+  std::vector<long> at97;
+  for (auto& e : encodings) at97.push_back(e.numbers[2 + 97]);
+  EXPECT_EQ((std::vector<long>{97, 98, 97}), at97);
+  auto advance = [](const Directive& m, int code) { return m.numbers[5 + 2 * code]; };
+  EXPECT_NE(advance(metrics[0], 97), advance(metrics[0], 98));
+  EXPECT_EQ(advance(metrics[1], 98), advance(metrics[1], 97));
+  EXPECT_EQ(metrics[0].numbers, metrics[2].numbers);
 }
 
 }  // namespace
