@@ -3,7 +3,8 @@
 # prelude at a git revision, byte for byte, together with what the job
 # writes on standard error and its exit status: every fixture, the edge
 # cases beside this script, and real documents made by groff, enscript,
-# pdftops, dvips, a2ps, paps and the interpreter's own PostScript writer.
+# pdftops, dvips (outline and bitmap fonts), a2ps, paps and the
+# interpreter's own PostScript writer.
 # Usage: bench/same_stream.sh [revision] [build-dir]   (revision: HEAD)
 # Prints one line for each document that differs; exits 1 if any does.
 set -euo pipefail
@@ -52,6 +53,7 @@ add edge_cases_landscape "$src/bench/stream_cases.ps" "$work/rot270.ps"
   enscript -q -X latin1 -f Courier10 -o enscript.ps plain.txt
   enscript -q -B -f Times-Roman10 -o enscript_times.ps plain.txt
   enscript -q -2 -r -G -o enscript_2up.ps plain.txt
+  enscript -q -E -o enscript_code.ps "$src/driver/quillon.cc" 2> /dev/null || true
   a2ps -q -o a2ps.ps plain.txt 2> /dev/null || true
   paps plain.txt > paps.ps 2> /dev/null || true
   if command -v latex > /dev/null && command -v dvips > /dev/null; then
@@ -64,6 +66,8 @@ ligatures like fine and fluffy, and accents: caf\'e na\"\i ve.
 \end{document}
 EOF
     latex -interaction=batchmode tex.tex > /dev/null 2>&1 && dvips -q -o tex.ps tex.dvi 2> /dev/null || true
+    # Bitmap fonts: Type 3 glyph procedures.
+    dvips -q -Ppk -o tex_pk.ps tex.dvi 2> /dev/null || true
   fi
 )
 for ps in "$docs"/*.ps; do
