@@ -20,10 +20,10 @@ trap 'rm -rf "$work"' EXIT
 src=$(dirname "$(realpath "$0")")/..
 prelude=${PRELUDE:-$src/preludes/ocr.ps}
 
-# A justified manual page in several fonts with a save and restore on each
-# of its 98 pages; about 130 pages of plain lines in one font; and the
-# manual page through PDF and back, where every character is placed by
-# xyshow.
+# quillon(1) 65 times over, a justified manual page in several fonts with
+# a save and restore on each of its pages (130 in this release); about 130
+# pages of plain lines in one font; and the manual page through PDF and
+# back, where every character is placed by xyshow.
 man=$src/man/quillon.1
 top=$(grep -n '^\.TH' "$man" | cut -d: -f1)
 { head -n "$top" "$man"; for _ in $(seq 1 65); do tail -n +"$((top + 1))" "$man"; done; } > "$work/manual.1"
