@@ -250,12 +250,14 @@ constexpr Composed kComposed[] = {
     {0x1EF9, 'y', 0x303}
 };
 
-constexpr bool Sorted() {
-  for (std::size_t i = 1; i < std::size(kComposed); ++i)
-    if (kComposed[i - 1].cp >= kComposed[i].cp) return false;
+// The tables are searched by halves: each row's cp above the one before.
+template <typename Row, std::size_t N>
+constexpr bool RisingByCp(const Row (&rows)[N]) {
+  for (std::size_t i = 1; i < N; ++i)
+    if (rows[i - 1].cp >= rows[i].cp) return false;
   return true;
 }
-static_assert(Sorted());
+static_assert(RisingByCp(kComposed));
 
 // Letters that Unicode does not decompose, with what Latin-1 writes for
 // them; also sorted by cp.
@@ -280,12 +282,7 @@ constexpr Stand kLatin1Stands[] = {
     {0xFB05, "st"},   {0xFB06, "st"},
 };
 
-constexpr bool StandsSorted() {
-  for (std::size_t i = 1; i < std::size(kLatin1Stands); ++i)
-    if (kLatin1Stands[i - 1].cp >= kLatin1Stands[i].cp) return false;
-  return true;
-}
-static_assert(StandsSorted());
+static_assert(RisingByCp(kLatin1Stands));
 
 // The accents in their spacing forms and as combining characters.
 struct Accent {
