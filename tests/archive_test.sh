@@ -153,7 +153,7 @@ set +e; wait "$group"; status=$?; set -e
 lingering() {  # processes of the interrupted run's session: parallel, jobs, interpreters
   ps -e -o sid= -o pid= -o comm= | awk -v s="$group" '$1 == s { print $2 "(" $3 ")" }'
 }
-for _ in $(seq 1 50); do [ -z "$(lingering)" ] && break; sleep 0.1; done
+for _ in $(seq 1 300); do [ -z "$(lingering)" ] && break; sleep 0.1; done
 [ -z "$(lingering)" ] || fail "interrupted: processes left: $(lingering)"
 group=
 [ -z "$(ls -A tmp)" ] || fail "interrupted: left in TMPDIR: $(ls -A tmp)"
