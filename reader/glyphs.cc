@@ -20,7 +20,6 @@ constexpr uint32_t kHighCharFirst = 412;  // one-character names, codes 128 to 2
 constexpr uint32_t kTTFirst = 540;        // "G00" to "Gff"
 constexpr uint32_t kTTUpperFirst = 796;   // "G00" to "GFF"
 constexpr uint32_t kOldDviFirst = 1052;   // "0" to "127"
-constexpr uint32_t kGlyphCount = 1180;
 
 // TrueType codes that the Windows character set fills with typography.
 constexpr uint32_t kTTSpecialFirst = 130;

@@ -45,6 +45,10 @@ void TranslateByte(const EncodingVector& E, unsigned char c, Text& text);
 // which the stream gave for a name outside the glyph table.
 int32_t UnicodeGlyph(const char32_t* cps, size_t n);
 
+// The glyph indexes a stream may carry: the glyph table's, and
+// kUnknownGlyph for a name outside it.
+constexpr int32_t kGlyphCount = 1180;
+
 // Where encoding entries that read a code as ISO Latin-1 itself begin: an
 // encoding that names none of the letters is read so.
 constexpr int32_t kRawCodeFirst = 1 << 24;

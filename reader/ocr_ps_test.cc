@@ -88,6 +88,12 @@ TEST(Reader, FatalMessages) {
       {kSetup + "QS 1 0 0 2\na 0 0 \n", "expected space in string directive"},
       {"QE 1 1 1180 \n" + Metrics(1, 0, 0, 1, 1) + Font(1, 0, 0, 0, 0) + Str(1, 0, 0, std::string(1, '\0'), 0, 0),
        "unknown glyph index"},
+      // The reader's own entries for raw codes and for characters given by QU.
+      {"QE 1 1 16777216 \n" + Metrics(1, 0, 0, 1, 1) + Font(1, 0, 0, 0, 0) + Str(1, 0, 0, std::string(1, '\0'), 0, 0),
+       "unknown glyph index"},
+      {"QE 2 1 32 \nQU 2 1 0 1 945 \nQE 1 1 33554432 \n" + Metrics(1, 0, 0, 1, 1) +
+           Font(1, 0, 0, 0, 0) + Str(1, 0, 0, std::string(1, '\0'), 0, 0),
+       "unknown glyph index"},
       {"QM x", "number expected"},
       {"QM - 1", "number expected"},
       {"QM 2147483648 ", "number too large"},

@@ -126,7 +126,12 @@ void ParseEncoding() {
   if (e < 0) crash("negative encoding number");
   if (n > 256) crash("too many glyph indexes");
   EncodingVector& v = Slot(encodingTable, e);
-  for (int c = 0; c < 256; ++c) v[c] = c < n ? ReadInt() : kUnknownGlyph;
+  for (int c = 0; c < 256; ++c) {
+    int32_t g = c < n ? ReadInt() : kUnknownGlyph;
+    // The reader's own entries (raw codes, characters from QU) are not the
+    // stream's to give: such a value stops it when a string uses it.
+    v[c] = (g >= 0 && g < kGlyphCount) || g == kUnknownGlyph ? g : -1;
+  }
   ReadAsLatin1(v);
 }
 
