@@ -186,7 +186,9 @@ cat > bin/fakessh <<EOF
 #!/bin/bash
 while [[ \$1 == -* ]]; do case \$1 in -l|-p|-o|-S|-i) shift 2;; *) shift;; esac; done
 host=\$1; shift; [[ \$1 == -- ]] && shift
-cd "$scratch/hosts/\$host" && HOME="$scratch/hosts/\$host" exec bash -c "\$*"
+# As sshd does, the login's HOME and SHELL: parallel runs its remote jobs with \$SHELL.
+shell=\$(getent passwd "\$(id -u)" | cut -d: -f7)
+cd "$scratch/hosts/\$host" && HOME="$scratch/hosts/\$host" SHELL="\${shell:-/bin/sh}" exec bash -c "\$*"
 EOF
 chmod +x bin/fakessh
 find reports -name '*.txt' -delete
