@@ -70,18 +70,26 @@ done
 
 # Wall times move with the machine's load; instructions do not. With
 # INSTRUCTIONS=1, the interpreter's instructions with the prelude (writing
-# the stream to /dev/null) against the floor's, counted by valgrind.
+# the stream to /dev/null) against the floor's, counted by valgrind, and
+# those of least_prelude.ps beside this script, which only writes the QS
+# lines of show and xyshow: what any prelude that writes them pays.
 if [ -n "${INSTRUCTIONS:-}" ]; then
   count() { valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null "$@" 2>&1 > /dev/null |
               awk '/I +refs/ { gsub(",", "", $NF); print $NF }'; }
   for doc in "${docs[@]}"; do
     count gs "@$build/quillon.gs" -- "$work/$doc.ps" > "$work/$doc.floor.ir" &
     count gs "@$build/quillon.gs" "$prelude" -- "$work/$doc.ps" 3> /dev/null > "$work/$doc.ours.ir" &
+    count gs "@$build/quillon.gs" "$src/bench/least_prelude.ps" -- "$work/$doc.ps" 3> /dev/null > "$work/$doc.least.ir" &
   done
   wait
   printf 'instructions, prelude against floor:'
   for doc in "${docs[@]}"; do
     printf ' %s %.2f' "$doc" "$(awk -v a="$(cat "$work/$doc.ours.ir")" -v b="$(cat "$work/$doc.floor.ir")" 'BEGIN { print a / b }')"
+  done
+  echo
+  printf 'instructions, least prelude against floor:'
+  for doc in "${docs[@]}"; do
+    printf ' %s %.2f' "$doc" "$(awk -v a="$(cat "$work/$doc.least.ir")" -v b="$(cat "$work/$doc.floor.ir")" 'BEGIN { print a / b }')"
   done
   echo
 fi

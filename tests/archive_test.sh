@@ -39,9 +39,14 @@ cmp -s man-recipe "$local_run" || { diff man-recipe "$local_run" >&2; fail "quil
 
 # quillon as the recipes find it on PATH, noting each document it is given.
 mkdir bin tmp home
+# A lock keeps each record whole: bash writes a name with a newline in two
+# pieces, between which another job's record would land.
 cat > bin/quillon <<EOF
 #!/bin/bash
-printf '%s\\0' "\$1" >> "$scratch/calls"
+exec 9>> "$scratch/calls"
+flock 9
+printf '%s\\0' "\$1" >&9
+exec 9>&-
 exec -a quillon "$build/quillon" "\$@"
 EOF
 chmod +x bin/quillon
@@ -84,13 +89,13 @@ check_texts() {  # check_texts WHAT ROOT BROKEN(yes|no)
   local doc txt
   while IFS= read -r -d '' doc; do
     txt=$2/${doc%.*}.txt
-    if (cd reports && "$build/quillon" "$doc") > want 2> /dev/null; then
+    if (cd reports && "$build/quillon" "$doc") > want 2> alone.err; then
       [ "reports/${doc#./}" != "$broken" ] || [ "$3" = no ] || fail "fixture: the broken document converts"
       [ -s want ] || fail "fixture: no text from $doc"
       [ -f "reports/$txt" ] || fail "$1: no text for $doc"
       cmp -s want "reports/$txt" || fail "$1: text of $doc differs from quillon run alone"
     else
-      [ "reports/${doc#./}" = "$broken" ] || fail "fixture: $doc fails alone"
+      [ "reports/${doc#./}" = "$broken" ] || fail "$1: $doc fails alone: $(head -3 alone.err)"
       [ ! -e "reports/$txt" ] || fail "$1: a text for the failed $doc"
     fi
   done < all
