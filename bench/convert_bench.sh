@@ -9,7 +9,8 @@
 # the interpreter directly (default: the work tree's).
 # Per document: the ratios of quillon's time to each of the others, the
 # strings reported (QS directives), and the prelude's own cost per string:
-# (quillon - floor) / strings. INSTRUCTIONS=1 adds instruction counts.
+# (quillon - floor) / strings. INSTRUCTIONS=1 adds instruction counts
+# (needs valgrind).
 set -euo pipefail
 build=$(realpath "${1:-build}")
 quillon=$build/quillon
