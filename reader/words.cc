@@ -249,9 +249,8 @@ bool SetBack(Pair start, Pair end) {
   Pair at = start;
   if (stringText.first.bytes == stringText.bytes.size())
     at = {(start.x + end.x) / 2, (start.y + end.y) / 2};
-  return (at.x - wordEnd.x) * (wordEnd.x - wordStart.x) +
-             (at.y - wordEnd.y) * (wordEnd.y - wordStart.y) <
-         0;
+  return Dot({at.x - wordEnd.x, at.y - wordEnd.y},
+             {wordEnd.x - wordStart.x, wordEnd.y - wordStart.y}) < 0;
 }
 
 }  // namespace
