@@ -346,8 +346,7 @@ GlyphText IndexText(uint32_t g) {
     if (g == 45) return FromUnicode('-');                                    // minus
     if (g >= 144 && g < 160) {
       char32_t cp = LatinAccents[g - 144];
-      GlyphText t = cp ? FromUnicode(cp) : FromTable("#", 0);
-      return t;
+      return cp ? FromUnicode(cp) : FromTable("#", 0);
     }
     return FromUnicode(g);  // controls at the .notdef positions give "#"
   }
