@@ -19,7 +19,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 src=$(dirname "$(realpath "$0")")/..
-prelude=${PRELUDE:-$src/preludes/ocr.ps}
+prelude=${PRELUDE:-$build/preludes/ocr.ps}
 
 # quillon(1) 65 times over, a justified manual page in several fonts with
 # a save and restore on each of its pages (130 in this release); about 130

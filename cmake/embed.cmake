@@ -1,16 +1,26 @@
 cmake_minimum_required(VERSION 3.20)
-# Turns a PostScript file into a bundle: a null-terminated array of lines,
+# Turns PostScript files into a bundle: a null-terminated array of lines,
 # each with its own newline. Every byte is written as a \x escape, so
 # backslashes, quotes and percent signs pass through untouched.
-# Inputs: NAME, IN, OUT, and optionally ANGLE, which replaces @ANGLE@.
-file(READ ${IN} text)
+# Inputs: NAME, IN (files joined by "|", in order), OUT, optionally TEXT
+# (where the joined prelude is also written, for tests and benchmarks) and
+# ANGLE, which replaces @ANGLE@.
+string(REPLACE "|" ";" inputs "${IN}")
+set(text "")
+foreach(in IN LISTS inputs)
+  file(READ ${in} part)
+  if(NOT part MATCHES "\n$")
+    message(FATAL_ERROR "${in} must end with a newline")
+  endif()
+  string(APPEND text "${part}")
+endforeach()
 if(DEFINED ANGLE)
   string(REPLACE "@ANGLE@" "${ANGLE}" text "${text}")
 endif()
-if(NOT text MATCHES "\n$")
-  message(FATAL_ERROR "${IN} must end with a newline")
-endif()
 file(WRITE ${OUT}.txt "${text}")
+if(DEFINED TEXT)
+  file(COPY_FILE ${OUT}.txt ${TEXT} ONLY_IF_DIFFERENT)
+endif()
 file(READ ${OUT}.txt hex HEX)
 file(REMOVE ${OUT}.txt)
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" escaped "${hex}")

@@ -47,7 +47,7 @@ int32_t UnicodeGlyph(const char32_t* cps, size_t n);
 
 // The glyph indexes a stream may carry: the glyph table's, and
 // kUnknownGlyph for a name outside it.
-constexpr int32_t kGlyphCount = 1180;
+constexpr int32_t kGlyphCount = contract::kGlyphCount;
 
 // Where encoding entries that read a code as ISO Latin-1 itself begin: an
 // encoding that names none of the letters is read so.

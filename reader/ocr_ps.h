@@ -7,13 +7,15 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "stream_contract.h"
+
 // One glyph index for each character code of a font: the stream's, or
 // one the reader gives a code read as Latin-1 or a glyph the stream gave
 // by its characters (QU).
 using EncodingVector = std::array<int32_t, 256>;
 
 // The glyph index of a name that the prelude's glyph table lacks.
-constexpr int32_t kUnknownGlyph = 9999;
+constexpr int32_t kUnknownGlyph = contract::kUnknownGlyph;
 
 struct Pair {
   double x, y;
