@@ -18,7 +18,7 @@ std::string BookStream(int pages) {
   for (int c = 0; c < 256; ++c) s += (c % 8 ? "" : "\n") + std::to_string(c < 32 ? 0 : 50000) + " 0 ";
   s += "\nQE 1 256 ";
   for (int c = 0; c < 256; ++c) s += (c % 16 ? "" : "\n") + std::to_string(c < 32 ? 0 : c) + " ";
-  s += "\nQF 1 1000 0 0 -1000 1 1 \n";
+  s += "\nQF 1 1000 0 0 -1000 1 1 32 \n";
   const char* words[] = {"The", "report", "stream", "carries", "every", "painted", "string,",
                          "its", "font", "and", "position;", "quillon", "joins", "them."};
   for (int p = 0; p < pages; ++p) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "driver/bundle.h"
+#include "driver/locale.h"
 #include "driver/platform.h"
 #include "reader/ocr_ps.h"
 

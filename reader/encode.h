@@ -1,6 +1,7 @@
 #pragma once
 // The output's character sets: how one Unicode character is written in
 // each, and accents composed with the letters they are set over.
+#include <cstddef>
 #include <string>
 
 // Appends character cp as UTF-8. Where a user searches and pastes the
@@ -14,13 +15,11 @@ void AppendUtf8(char32_t cp, std::string& out);
 // Never a control byte.
 void AppendLatin1(char32_t cp, std::string& out);
 
-// The accent that cp is, in its spacing or combining form, as the
-// combining character (U+0300 to U+0328); 0 when cp is no accent.
-char32_t AccentOf(char32_t cp);
-
-// Whether cp is a letter that an accent may be set over.
-bool IsLetter(char32_t cp);
-
-// Letter with accent (a combining character from AccentOf), as one
-// character; 0 when Unicode has none.
-char32_t Compose(char32_t letter, char32_t accent);
+// The tables of characters are searched by halves: each row's cp above
+// the one before.
+template <typename Row, std::size_t N>
+constexpr bool RisingByCp(const Row (&rows)[N]) {
+  for (std::size_t i = 1; i < N; ++i)
+    if (rows[i - 1].cp >= rows[i].cp) return false;
+  return true;
+}

@@ -1,3 +1,5 @@
+// Glyph translation: the renderings of the glyph table's parts in both
+// character sets.
 #include "reader/glyphs.h"
 
 #include <algorithm>
@@ -9,17 +11,24 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/accents.h"
 #include "reader/encode.h"
 
 namespace {
 
+using Packed = GlyphTranslator::Packed;
+
 // Where the parts of the prelude's glyph table begin.
-constexpr uint32_t kSpecialFirst = 256;   // the further Times-Roman names
-constexpr uint32_t kDvipsFirst = 284;     // one-character names, codes 0 to 127
-constexpr uint32_t kHighCharFirst = 412;  // one-character names, codes 128 to 255
-constexpr uint32_t kTTFirst = 540;        // "G00" to "Gff"
-constexpr uint32_t kTTUpperFirst = 796;   // "G00" to "GFF"
-constexpr uint32_t kOldDviFirst = 1052;   // "0" to "127"
+constexpr uint32_t kSpecialFirst = 256;  // the further Times-Roman names
+constexpr uint32_t kDvipsFirst = contract::kDvipsFirst;  // one-character names, codes 0 to 127
+constexpr uint32_t kHighCharFirst = kDvipsFirst + 128;   // one-character names, codes 128 to 255
+constexpr uint32_t kTTFirst = contract::kTtLowerFirst;   // "G00" to "Gff"
+constexpr uint32_t kTTUpperFirst = contract::kTtUpperFirst;  // "G00" to "GFF"
+constexpr uint32_t kOldDviFirst = contract::kOldDviFirst;    // "0" to "127"
+constexpr uint32_t kGlyphCount = contract::kGlyphCount;
+static_assert(contract::kLatinCount == kDvipsFirst && kTTFirst == kHighCharFirst + 128 &&
+              kTTUpperFirst == kTTFirst + 256 && kOldDviFirst == kTTUpperFirst + 256 &&
+              kGlyphCount == kOldDviFirst + contract::kOldDviCount);
 
 // TrueType codes that the Windows character set fills with typography.
 constexpr uint32_t kTTSpecialFirst = 130;
@@ -309,8 +318,6 @@ struct GlyphText {
   char32_t cp;
 };
 
-Charset charset = Charset::latin1;
-
 GlyphText FromUnicode(char32_t cp) {
   GlyphText t;
   AppendLatin1(cp, t.text[static_cast<int>(Charset::latin1)]);
@@ -368,25 +375,17 @@ GlyphText RawText(uint32_t c) {
   return FromUnicode(c);
 }
 
-// A glyph's text as translation appends it, both renderings in place: at
-// most 8 characters of at most 4 bytes each.
-constexpr size_t kMaxGlyphBytes = 32;
-struct Packed {
-  char bytes[2][kMaxGlyphBytes];
-  uint8_t len[2];
-  char32_t cp;
-};
-
 Packed Pack(const GlyphText& t) {
   Packed p = {};
   for (int i = 0; i < 2; ++i) {
-    p.len[i] = static_cast<uint8_t>(std::min(t.text[i].size(), kMaxGlyphBytes));
+    p.len[i] = static_cast<uint8_t>(std::min(t.text[i].size(), GlyphTranslator::kMaxGlyphBytes));
     t.text[i].copy(p.bytes[i], p.len[i]);
   }
   p.cp = t.cp;
   return p;
 }
 
+// The text of every index of the glyph table, made once.
 struct Tables {
   std::vector<Packed> index, raw;
   Packed unknown;
@@ -402,44 +401,25 @@ Tables BuildTables() {
 
 const Tables tables = BuildTables();
 
-// The glyphs that the stream gave by their characters in this job: each
-// distinct sequence once, up to a bound that no document needs.
-constexpr int32_t kUnicodeFirst = 1 << 25;
+// The glyphs that the stream gave by their characters: at most this many.
 constexpr size_t kMaxUnicodeGlyphs = 1 << 16;
-std::vector<Packed> unicodeGlyphs;
-std::map<std::u32string, int32_t> unicodeIndex;
 
-// A font whose encoding names any "Gxx" glyph is a TrueType font; its
-// .notdef codes then stand for themselves.
-// Scanned in blocks without a branch inside, which vectorises; a TrueType
-// encoding usually shows a "Gxx" name in its first block.
-bool IsTrueType(const EncodingVector& E) {
-  constexpr std::size_t kBlock = 32;
-  static_assert(std::tuple_size_v<EncodingVector> % kBlock == 0);
-  for (std::size_t i = 0; i < E.size(); i += kBlock) {
-    uint32_t found = 0;
-    for (std::size_t j = i; j < i + kBlock; ++j)
-      found |= static_cast<uint32_t>(E[j]) - kTTFirst < kOldDviFirst - kTTFirst ? 1u : 0u;
-    if (found != 0) return true;
-  }
-  return false;
-}
+}  // namespace
 
-const Packed& Lookup(const EncodingVector& E, unsigned char c) {
+const Packed& GlyphTranslator::Lookup(const Encoding& E, unsigned char c) const {
   // Unsigned, so that a negative index lands among the unknown ones.
-  uint32_t g = static_cast<uint32_t>(E[c]);
-  // Only a zero entry needs the whole encoding looked at.
-  if (g == 0 && IsTrueType(E)) g = kTTFirst + c;
+  uint32_t g = static_cast<uint32_t>(E.glyphs[c]);
+  if (g == 0 && E.trueType) g = kTTFirst + c;
   if (g < kGlyphCount) [[likely]]
     return tables.index[g];
-  if (g == static_cast<uint32_t>(kUnknownGlyph)) return tables.unknown;
+  if (g == static_cast<uint32_t>(contract::kUnknownGlyph)) return tables.unknown;
   if (g - kRawCodeFirst < 256) return tables.raw[g - kRawCodeFirst];
-  if (g - kUnicodeFirst < unicodeGlyphs.size()) return unicodeGlyphs[g - kUnicodeFirst];
-  crash("unknown glyph index");
+  if (g - kUnicodeFirst < unicodeGlyphs_.size()) return unicodeGlyphs_[g - kUnicodeFirst];
+  RejectReport("unknown glyph index");
 }
 
-void Append(Text& text, const Packed& g) {
-  const int cs = static_cast<int>(charset);
+void GlyphTranslator::Append(Text& text, const Packed& g) const {
+  const int cs = static_cast<int>(charset_);
   const uint32_t n = g.len[cs];
   if (n == 0) return;
   GlyphMark mark = {g.cp, n, g.len[static_cast<int>(Charset::latin1)]};
@@ -451,19 +431,10 @@ void Append(Text& text, const Packed& g) {
   text.width += mark.width;
 }
 
-}  // namespace
-
-void SetCharset(Charset c) { charset = c; }
-
-void ResetGlyphs() {
-  unicodeGlyphs.clear();
-  unicodeIndex.clear();
-}
-
-void TranslateByte(const EncodingVector& E, unsigned char c, Text& text) {
+void GlyphTranslator::Translate(const Encoding& E, unsigned char c, Text& text) const {
   // Most glyphs are ASCII, which both character sets write as the index;
   // the quotes and the minus are not.
-  const uint32_t g = static_cast<uint32_t>(E[c]);
+  const uint32_t g = static_cast<uint32_t>(E.glyphs[c]);
   if (g - 32 < 95 && g != 39 && g != 45 && g != 96) [[likely]] {
     const GlyphMark mark = {g, 1, 1};
     if (text.bytes.empty()) text.first = mark;
@@ -474,11 +445,15 @@ void TranslateByte(const EncodingVector& E, unsigned char c, Text& text) {
   }
   Append(text, Lookup(E, c));
   // Latin-1 output has plain hyphens only.
-  if (charset == Charset::latin1 && !text.bytes.empty() && text.bytes.back() == '\xAD')
+  if (charset_ == Charset::latin1 && !text.bytes.empty() && text.bytes.back() == '\xAD')
     text.bytes.back() = '-';
 }
 
-int32_t UnicodeGlyph(const char32_t* cps, size_t n) {
+void GlyphTranslator::Translate(const Encoding& E, std::string_view bytes, Text& text) const {
+  for (char c : bytes) Translate(E, static_cast<unsigned char>(c), text);
+}
+
+int32_t GlyphTranslator::Register(const char32_t* cps, size_t n) {
   // A letter and a combining accent after it are the accented letter.
   std::u32string key;
   for (size_t i = 0; i < n; ++i) {
@@ -489,48 +464,17 @@ int32_t UnicodeGlyph(const char32_t* cps, size_t n) {
     else key.push_back(cps[i]);
   }
   n = key.size();
-  if (auto found = unicodeIndex.find(key); found != unicodeIndex.end()) return found->second;
-  if (unicodeGlyphs.size() >= kMaxUnicodeGlyphs) return kUnknownGlyph;
+  if (auto found = unicodeIndex_.find(key); found != unicodeIndex_.end()) return found->second;
+  if (unicodeGlyphs_.size() >= kMaxUnicodeGlyphs) return contract::kUnknownGlyph;
   GlyphText t;
   for (char32_t cp : key) {
     GlyphText one = FromUnicode(cp);
     for (int i = 0; i < 2; ++i) t.text[i] += one.text[i];
   }
   t.cp = n == 1 ? key[0] : 0;
-  int32_t g = kUnicodeFirst + static_cast<int32_t>(unicodeGlyphs.size());
-  unicodeGlyphs.push_back(Pack(t));
-  unicodeIndex.emplace(std::move(key), g);
+  int32_t g = kUnicodeFirst + static_cast<int32_t>(unicodeGlyphs_.size());
+  unicodeGlyphs_.push_back(Pack(t));
+  unicodeIndex_.emplace(std::move(key), g);
   return g;
 }
 
-void JoinText(Text& word, const Text& s, bool setBack) {
-  const bool letterFirst = setBack && AccentOf(s.first.cp) && IsLetter(word.last.cp) &&
-                           !AccentOf(word.last.cp);
-  const bool accentFirst = setBack && !letterFirst && AccentOf(word.last.cp) &&
-                           IsLetter(s.first.cp) && !AccentOf(s.first.cp);
-  if (!letterFirst && !accentFirst) {
-    word.bytes += s.bytes;
-    word.width += s.width;
-    word.last = s.last;
-    return;
-  }
-  const GlyphMark letter = letterFirst ? word.last : s.first;
-  const char32_t accent = AccentOf(letterFirst ? s.first.cp : word.last.cp);
-  // The letter's own text, kept when no accented character exists.
-  std::string letterText = letterFirst ? word.bytes.substr(word.bytes.size() - letter.bytes)
-                                       : s.bytes.substr(0, letter.bytes);
-  word.bytes.resize(word.bytes.size() - word.last.bytes);
-  word.width -= word.last.width;
-  GlyphMark mark = letter;
-  if (char32_t composed = Compose(letter.cp, accent)) {
-    const GlyphText t = FromUnicode(composed);
-    letterText = t.text[static_cast<int>(charset)];
-    mark = {composed, static_cast<uint32_t>(letterText.size()),
-            static_cast<uint32_t>(t.text[static_cast<int>(Charset::latin1)].size())};
-  }
-  word.bytes += letterText;
-  word.width += mark.width;
-  word.bytes.append(s.bytes, s.first.bytes);
-  word.width += s.width - s.first.width;
-  word.last = s.bytes.size() == s.first.bytes ? mark : s.last;
-}

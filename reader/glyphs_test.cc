@@ -9,17 +9,25 @@
 #include <utility>
 #include <vector>
 
-#include "reader/ocr_ps.h"
+#include "reader/accents.h"
 
 namespace {
 
-// Translates code c onto text in charset, as the string handler does.
+using EncodingVector = std::array<int32_t, 256>;
+
+// Translates code c of encoding E onto text in charset.
+void TranslateText(const EncodingVector& E, unsigned char c, Text& text,
+                   Charset charset = Charset::latin1) {
+  Encoding encoding;
+  encoding.Assign(E);
+  GlyphTranslator(charset).Translate(encoding, c, text);
+}
+
 void Translate(const EncodingVector& E, unsigned char c, std::string& text,
                Charset charset = Charset::latin1) {
-  SetCharset(charset);
   Text t;
   t.bytes = text;
-  TranslateByte(E, c, t);
+  TranslateText(E, c, t, charset);
   text = t.bytes;
 }
 
@@ -48,12 +56,12 @@ std::string TextOf(int32_t g) {
   return text;
 }
 
-// The message that crash was called with, or nullptr if it was not.
+// The message that the stream was rejected with, or nullptr if it was not.
 const char* CrashMessage(const EncodingVector& E, unsigned char c, std::string& text) {
   try {
     Translate(E, c, text);
-  } catch (const Malformed& m) {
-    return m.message;
+  } catch (const MalformedReport& m) {
+    return m.what;
   }
   return nullptr;
 }
@@ -274,10 +282,8 @@ TEST(AllIndices, NoControlBytesAndOneWidth) {
     EncodingVector E = PlainEncoding();
     E['x'] = g;
     Text latin1, utf8;
-    SetCharset(Charset::latin1);
-    TranslateByte(E, 'x', latin1);
-    SetCharset(Charset::utf8);
-    TranslateByte(E, 'x', utf8);
+    TranslateText(E, 'x', latin1);
+    TranslateText(E, 'x', utf8, Charset::utf8);
     EXPECT_FALSE(HasControl(latin1.bytes, Charset::latin1)) << "glyph index " << g;
     EXPECT_FALSE(HasControl(utf8.bytes, Charset::utf8)) << "glyph index " << g;
     EXPECT_TRUE(ValidUtf8(utf8.bytes)) << "glyph index " << g;
@@ -318,12 +324,18 @@ void PrintTo(const UnicodeCase& c, std::ostream* os) {
 class UnicodeText : public testing::TestWithParam<UnicodeCase> {};
 
 TEST_P(UnicodeText, RendersInBoth) {
-  ResetGlyphs();
-  EncodingVector E = PlainEncoding();
-  E['x'] = UnicodeGlyph(GetParam().cps.data(), GetParam().cps.size());
-  std::string latin1, utf8;
-  Translate(E, 'x', latin1);
-  Translate(E, 'x', utf8, Charset::utf8);
+  GlyphTranslator translators[] = {GlyphTranslator(Charset::latin1),
+                                   GlyphTranslator(Charset::utf8)};
+  std::string texts[2];
+  for (int i = 0; i < 2; ++i) {
+    Encoding E;
+    E.Assign(PlainEncoding());
+    E.glyphs['x'] = translators[i].Register(GetParam().cps.data(), GetParam().cps.size());
+    Text t;
+    translators[i].Translate(E, 'x', t);
+    texts[i] = t.bytes;
+  }
+  const std::string &latin1 = texts[0], &utf8 = texts[1];
   EXPECT_EQ(latin1, GetParam().latin1);
   EXPECT_EQ(utf8, GetParam().utf8);
 }
@@ -352,12 +364,12 @@ INSTANTIATE_TEST_SUITE_P(Names, UnicodeText, testing::Values(
     UnicodeCase{U"q\u0308", "q\xA8", "q\u0308"},          // no such letter
     UnicodeCase{U"\U0001D400", "#", "\U0001D400"}));     // beyond the first plane
 
-TEST(UnicodeGlyph, SameCharactersShareAnEntry) {
-  ResetGlyphs();
+TEST(UnicodeGlyphs, SameCharactersShareAnEntry) {
+  GlyphTranslator t(Charset::utf8);
   const char32_t a[] = {0x3B1}, b[] = {0x3B2};
-  int32_t ga = UnicodeGlyph(a, 1);
-  EXPECT_EQ(ga, UnicodeGlyph(a, 1));
-  EXPECT_NE(ga, UnicodeGlyph(b, 1));
+  int32_t ga = t.Register(a, 1);
+  EXPECT_EQ(ga, t.Register(a, 1));
+  EXPECT_NE(ga, t.Register(b, 1));
 }
 
 // An accent set back over the letter before it, or a letter set back under
@@ -374,18 +386,17 @@ class Accents : public testing::TestWithParam<AccentCase> {};
 
 TEST_P(Accents, Compose) {
   for (Charset charset : {Charset::latin1, Charset::utf8}) {
-    SetCharset(charset);
     EncodingVector E = PlainEncoding();
     E['a'] = 'J';
     E['b'] = GetParam().first;
     E['c'] = GetParam().second;
     E['d'] = 'r';
     Text word, s;
-    TranslateByte(E, 'a', word);
-    TranslateByte(E, 'b', word);
-    TranslateByte(E, 'c', s);
-    TranslateByte(E, 'd', s);
-    JoinText(word, s, GetParam().setBack);
+    TranslateText(E, 'a', word, charset);
+    TranslateText(E, 'b', word, charset);
+    TranslateText(E, 'c', s, charset);
+    TranslateText(E, 'd', s, charset);
+    JoinText(word, s, GetParam().setBack, charset);
     const std::string& want = charset == Charset::utf8 ? GetParam().utf8 : GetParam().latin1;
     EXPECT_EQ(word.bytes, "J" + want + "r");
     // The width is that of the Latin-1 text in both.
@@ -558,7 +569,7 @@ TEST(HyphenRule, OnlyTheLastByteIsLookedAt) {
   EXPECT_EQ(text, "\xAD" "bA");
 }
 
-TEST(TranslateByte, AppendsInByteOrder) {
+TEST(Translate, AppendsInByteOrder) {
   EncodingVector E = PlainEncoding();
   E['a'] = 266;   // fi
   E['b'] = 1149;  // "97"
@@ -570,7 +581,7 @@ TEST(TranslateByte, AppendsInByteOrder) {
 }
 
 // The bytes before an unknown index stay as they were appended.
-TEST(TranslateByte, StopsInMidString) {
+TEST(Translate, StopsInMidString) {
   EncodingVector E = PlainEncoding();
   E['a'] = 266;
   E['b'] = 1180;

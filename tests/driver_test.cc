@@ -210,7 +210,7 @@ TEST_F(Driver, ExitStatusAndMessages) {
   std::string page = dir + "/page.qs", cut = dir + "/cut.qs", copy = dir + "/copy.qs";
   WriteFile(page, "QP\n");
   WriteFile(cut, "QP\nQM 1 0 0 ");
-  WriteFile(copy, "QP\nQC\n");
+  WriteFile(copy, "QP\nQM -1 \n");
   const std::string a = Says("a.ps"), b = Says("b.ps");
   struct Case {
     const char* what;
@@ -224,7 +224,8 @@ TEST_F(Driver, ExitStatusAndMessages) {
       {"stream cut inside a directive", cut, {}, 1, "\f\n\f\n",
        a + "the interpreter's report ends inside a directive\n" +
            b + "the interpreter's report ends inside a directive\n"},
-      {"malformed stream", copy, {}, 1, "\f\n", a + "unexpected copypage\n"},
+      {"malformed stream", copy, {}, 1, "\f\n",
+       a + "malformed report from the interpreter: negative metric number\n"},
       {"interpreter killed between directives", page, {{"FAKE_GS_KILL", "KILL"}}, 1, "\f\n\f\n",
        a + "interpreter killed by signal 9 (Killed)\n" + b +
            "interpreter killed by signal 9 (Killed)\n"},

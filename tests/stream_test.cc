@@ -249,6 +249,23 @@ const char* const kBoxes = R"ps(
 } def
 )ps";
 
+// A QF ends with the code of the font's space character, the first code
+// named space or G20, or 256 when the encoding has none.
+TEST_F(Prelude, FontsGiveTheirSpaceCode) {
+  Job j = Gs(std::string(kBoxes) + R"ps(
+/NoSpace [ 256 { /a } repeat ] boxes
+/G20 [ 64 { /a } repeat /G20 /space 190 { /a } repeat ] boxes
+/NoSpace findfont 10 scalefont setfont 72 700 moveto (a) show
+/G20 findfont 10 scalefont setfont 72 680 moveto (a) show
+showpage
+)ps");
+  EXPECT_EQ("", j.run.err);
+  auto fonts = Only(j.stream, 'F');
+  ASSERT_EQ(2u, fonts.size());
+  EXPECT_EQ(256, fonts[0].numbers.back());
+  EXPECT_EQ(64, fonts[1].numbers.back());
+}
+
 TEST_F(Prelude, DirectivesHaveTheirLayout) {
   Job j = Gs(std::string(kReencode) + R"ps(
 /Latin ISOLatin1Encoding /Times-Roman findfont reencode
@@ -273,7 +290,7 @@ showpage
         break;
       case 'F':
         EXPECT_EQ(1, d.lines);
-        EXPECT_EQ(7u, d.numbers.size());
+        EXPECT_EQ(8u, d.numbers.size());
         break;
       case 'S':  // n x y l, the bytes, x' y'
         EXPECT_EQ(1, d.lines);
@@ -284,8 +301,8 @@ showpage
   // Numbers are introduced before they are used.
   auto fonts = Only(j.stream, 'F');
   ASSERT_EQ(2u, fonts.size());
-  EXPECT_EQ((std::vector<long>{1, 1200, 0, 0, -1200, 1, 1}), fonts[0].numbers);
-  EXPECT_EQ((std::vector<long>{2, 1000, 0, 0, -1000, 2, 2}), fonts[1].numbers);
+  EXPECT_EQ((std::vector<long>{1, 1200, 0, 0, -1200, 1, 1, 32}), fonts[0].numbers);
+  EXPECT_EQ((std::vector<long>{2, 1000, 0, 0, -1000, 2, 2, 32}), fonts[1].numbers);
   auto strings = Only(j.stream, 'S');
   EXPECT_EQ("Caf\351", strings[0].bytes);
   EXPECT_EQ(4, strings[0].numbers[3]);
@@ -1136,9 +1153,9 @@ initmatrix 100 120 moveto (after) show 3e7 0 moveto (far) show
   const long clamped = 1000000000000000;
   auto fonts = Only(j.stream, 'F');
   ASSERT_EQ(4u, fonts.size());
-  EXPECT_EQ((std::vector<long>{2, clamped, 0, 0, -clamped, 1, 2}), fonts[1].numbers);
-  EXPECT_EQ((std::vector<long>{3, 1000, 0, 0, -1000, 1, 3}), fonts[2].numbers);
-  EXPECT_EQ((std::vector<long>{4, 1000000000, 0, 0, -1000000000, 1, 4}), fonts[3].numbers);
+  EXPECT_EQ((std::vector<long>{2, clamped, 0, 0, -clamped, 1, 2, 32}), fonts[1].numbers);
+  EXPECT_EQ((std::vector<long>{3, 1000, 0, 0, -1000, 1, 3, 32}), fonts[2].numbers);
+  EXPECT_EQ((std::vector<long>{4, 1000000000, 0, 0, -1000000000, 1, 4, 32}), fonts[3].numbers);
   auto s = Only(j.stream, 'S');
   ASSERT_EQ(5u, s.size());
   EXPECT_EQ(clamped, s[1].numbers[4]);

@@ -1,0 +1,51 @@
+#pragma once
+// Accents, in one place: the characters that are accents and letters, the
+// accented letters they make, and the rules by which an accent painted as
+// a string of its own (as TeX sets them) meets its letter.
+#include "reader/fonts.h"
+#include "reader/records.h"
+#include "reader/text.h"
+
+// The accent that cp is, in its spacing or combining form, as the
+// combining character (U+0300 to U+0328); 0 when cp is no accent.
+char32_t AccentOf(char32_t cp);
+
+// Whether cp is a letter that an accent may be set over.
+bool IsLetter(char32_t cp);
+
+// Letter with accent (a combining character from AccentOf), as one
+// character; 0 when Unicode has none.
+char32_t Compose(char32_t letter, char32_t accent);
+
+// The spacing form of a combining accent; 0 when it has none.
+char32_t SpacingAccent(char32_t combining);
+
+// The letter of an accented Latin letter; 0 when cp is none.
+char BaseLetter(char32_t cp);
+
+// Whether text is one accent glyph alone. Asked of every string: letters
+// and strings of several glyphs are told apart here.
+bool AccentAlone(const Text& text);
+
+// Appends word's continuation s. When s starts back inside the word
+// (setBack) and an accent meets a letter there, the two become the
+// accented letter, or the letter alone where the character set has none.
+void JoinText(Text& word, const Text& s, bool setBack, Charset charset);
+
+// The pending word (from wordStart to wordEnd, in wordFont) is an accent
+// alone, and the string from start to end is a letter under it from
+// further back. TeX raises an accent over a capital, by less than the
+// font's height.
+bool UnderAccent(const Text& word, Pair wordStart, Pair wordEnd, const Font& wordFont, Pair start,
+                 Pair end);
+
+// The string s is an accent alone that TeX raises over a capital, after
+// the word's end: the capital follows from further back. It may join as
+// it would on the word's baseline.
+bool RaisedAccent(const Text& s, Pair start, Pair end, Pair wordStart, Pair wordEnd,
+                  const Font& wordFont);
+
+// Whether the string s is set back into the word, as an accent over its
+// last letter is: a string of one glyph by its middle, a longer one by its
+// start.
+bool SetBack(const Text& s, Pair start, Pair end, Pair wordStart, Pair wordEnd);

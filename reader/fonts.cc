@@ -1,0 +1,139 @@
+// The font tables and the facts worked out from them.
+#include "reader/fonts.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr size_t kInitialCapacity = 100;
+// No stream numbers its fonts this far (numbers start again at every
+// restore); past it a table would take more memory than it is worth.
+constexpr int32_t kLargestNumber = 1 << 22;
+// A font box mapped to the page that is less high than this many device
+// units is rebuilt from the font's widest character.
+constexpr double kMinFontHeight = 1.1;
+// Rebuilt boxes reach this far below and above the baseline, as fractions
+// of the widest character.
+constexpr double kRebuiltBottom = -0.3;
+constexpr double kRebuiltTop = 0.9;
+// The em of a font is a thousand character units, except in bitmap fonts,
+// whose units are pixels: a box less than 1/kBoxesPerPixelEm of the em
+// high marks one, and its em is taken from the box, which in TeX's fonts
+// reaches kBoxPerEm of the em from the lowest descender to the highest
+// accent.
+constexpr double kBoxesPerPixelEm = 2;
+constexpr double kBoxPerEm = 1.2;
+
+constexpr int32_t kUnknownGlyph = contract::kUnknownGlyph;
+
+// Slot n of the table, made to exist and filled; the capacity doubles past n.
+template <typename Record>
+Record& Slot(std::vector<std::unique_ptr<Record>>& table, int32_t n) {
+  if (n > kLargestNumber) RejectReport("number too large");
+  if (static_cast<size_t>(n) >= table.size()) table.resize(2 * static_cast<size_t>(n));
+  auto& slot = table[n];
+  if (!slot) slot = std::make_unique<Record>();
+  return *slot;
+}
+
+template <typename Record>
+Record* Filled(const std::vector<std::unique_ptr<Record>>& table, int32_t n) {
+  return n >= 0 && static_cast<size_t>(n) < table.size() ? table[n].get() : nullptr;
+}
+
+// An encoding that names none of the letters (its glyph names mean nothing
+// to us) is taken as Latin-1 itself for its unknown names.
+void ReadAsLatin1(std::array<int32_t, 256>& v) {
+  bool noLetters = std::all_of(v.begin() + 'a', v.begin() + 'z' + 1,
+                               [](int32_t g) { return g == kUnknownGlyph; });
+  if (noLetters)
+    for (int c = 0; c < 256; ++c)
+      if (v[c] == kUnknownGlyph) v[c] = kRawCodeFirst + c;
+}
+
+double WidestAdvance(const MetricsDirective& m) {
+  double widest = 0;
+  for (const Pair& w : m.widths) widest = std::max(widest, w.x);
+  return widest;
+}
+
+Pair Scaled(Pair v, double factor) { return {v.x * factor / 1000, v.y * factor / 1000}; }
+
+// How high the font's box stands across its own baseline. Level text
+// keeps the page's y, from the top down to the bottom; text that runs any
+// other way, whose box the page's y finds empty or upside down, is
+// measured across its baseline, whichever side is up.
+double BoxHeight(const Font& f) {
+  double dx = f.descent.x - f.ascent.x, dy = f.descent.y - f.ascent.y;
+  double em = std::sqrt(f.xUnit.x * f.xUnit.x + f.xUnit.y * f.xUnit.y);
+  if (Level(f.xUnit) || em == 0 || !std::isfinite(em)) return dy;
+  return std::abs(f.xUnit.x * dy - f.xUnit.y * dx) / em;
+}
+
+}  // namespace
+
+void Encoding::Assign(const std::array<int32_t, 256>& g) {
+  glyphs = g;
+  ReadAsLatin1(glyphs);
+  trueType = std::any_of(glyphs.begin(), glyphs.end(), [](int32_t i) {
+    return i >= contract::kTtLowerFirst && i < contract::kOldDviFirst;
+  });
+}
+
+FontTables::FontTables()
+    : metrics_(kInitialCapacity), encodings_(kInitialCapacity), fonts_(kInitialCapacity) {}
+
+void FontTables::Add(const MetricsDirective& d) {
+  MetricsDirective& m = Slot(metrics_, d.number);
+  m = d;
+  if (m.bbox == std::array<double, 4>{}) {
+    double right = WidestAdvance(m);
+    m.bbox = {0, kRebuiltBottom * right, right, kRebuiltTop * right};
+  }
+}
+
+void FontTables::Add(const EncodingDirective& d) { Slot(encodings_, d.number).Assign(d.glyphs); }
+
+void FontTables::Add(const UnicodeDirective& u, const int32_t* glyphs) {
+  Encoding* e = Filled(encodings_, u.encoding);
+  if (!e) RejectReport("undefined encoding number");
+  std::array<int32_t, 256> g = e->glyphs;
+  for (int32_t i = 0; i < u.count; ++i) g[u.entries[i].code] = glyphs[i];
+  // Names that say what the letters are: the codes are no longer Latin-1.
+  for (int32_t& entry : g)
+    if (entry >= kRawCodeFirst && entry < kRawCodeFirst + 256) entry = kUnknownGlyph;
+  e->Assign(g);
+}
+
+void FontTables::Add(const FontDirective& d) {
+  Font& f = Slot(fonts_, d.number);
+  f.xUnit = d.xUnit;
+  f.yUnit = d.yUnit;
+  f.encoding = Filled(encodings_, d.encoding);
+  if (!f.encoding) RejectReport("undefined encoding number");
+  const MetricsDirective* m = Filled(metrics_, d.metrics);
+  if (!m) RejectReport("undefined metric number");
+  f.descent = Scaled(f.yUnit, m->bbox[1]);
+  f.ascent = Scaled(f.yUnit, m->bbox[3]);
+  if (BoxHeight(f) < kMinFontHeight) {
+    double widest = WidestAdvance(*m);
+    f.descent = Scaled(f.yUnit, kRebuiltBottom * widest);
+    f.ascent = Scaled(f.yUnit, kRebuiltTop * widest);
+  }
+  // What a word space is in this font, for joining: its space character's
+  // advance on the page, and its em.
+  f.wordSpace = 0;
+  if (d.spaceCode < contract::kNoSpaceCode) {
+    const Pair& w = m->widths[d.spaceCode];
+    f.wordSpace = std::hypot((w.x * f.xUnit.x + w.y * f.yUnit.x) / 1000,
+                             (w.x * f.xUnit.y + w.y * f.yUnit.y) / 1000);
+  }
+  f.em = std::hypot(f.yUnit.x, f.yUnit.y);
+  double height = std::hypot(f.ascent.x - f.descent.x, f.ascent.y - f.descent.y);
+  if (height * kBoxesPerPixelEm < f.em) f.em = height / kBoxPerEm;
+}
+
+const MetricsDirective* FontTables::FindMetrics(int32_t n) const { return Filled(metrics_, n); }
+const Encoding* FontTables::FindEncoding(int32_t n) const { return Filled(encodings_, n); }
+const Font* FontTables::FindFont(int32_t n) const { return Filled(fonts_, n); }

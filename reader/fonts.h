@@ -1,0 +1,61 @@
+#pragma once
+// The font tables: what QM, QE, QU and QF introduce, by number, with the
+// facts derived from them worked out once, as each arrives.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "reader/records.h"
+
+// Where encoding entries that read a code as ISO Latin-1 itself begin: an
+// encoding that names none of the letters is read so.
+constexpr int32_t kRawCodeFirst = 1 << 24;
+// Where the entries of glyphs that QU gave by their characters begin.
+constexpr int32_t kUnicodeFirst = 1 << 25;
+
+// A font's encoding: one glyph index for each code (the stream's, or one
+// of the reader's own above), and whether it is a TrueType font's.
+struct Encoding {
+  std::array<int32_t, 256> glyphs;
+  // It names a "Gxx" glyph: its .notdef codes then stand for themselves.
+  bool trueType;
+
+  // Sets the glyphs and works out what follows from them.
+  void Assign(const std::array<int32_t, 256>& g);
+};
+
+// What a font is on the page, in reporting (device) units.
+struct Font {
+  Pair xUnit, yUnit;  // images of character-space (1000, 0) and (0, 1000)
+  // Its encoding by number: a later QE under that number changes its text.
+  const Encoding* encoding;
+  Pair descent, ascent;  // baseline to the bottom and to the top of the font's box
+  double wordSpace;      // length of its space character's advance; 0 when it has none
+  double em;             // its em: |yUnit|, or from the box's height in bitmap fonts
+};
+
+class FontTables {
+ public:
+  FontTables();
+
+  void Add(const MetricsDirective& m);
+  void Add(const EncodingDirective& e);
+  // glyphs[i]: the entry of u's i-th code, which the glyph translator gave
+  // for its characters.
+  void Add(const UnicodeDirective& u, const int32_t* glyphs);
+  void Add(const FontDirective& f);
+
+  // The record for number n, or nullptr when no directive introduced it.
+  const MetricsDirective* FindMetrics(int32_t n) const;
+  const Encoding* FindEncoding(int32_t n) const;
+  const Font* FindFont(int32_t n) const;
+
+ private:
+  template <typename Record>
+  using Table = std::vector<std::unique_ptr<Record>>;
+  Table<MetricsDirective> metrics_;
+  Table<Encoding> encodings_;
+  Table<Font> fonts_;
+};

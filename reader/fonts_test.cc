@@ -1,0 +1,179 @@
+// The font tables, filled from directives parsed in memory.
+#include "reader/fonts.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "reader/stream.h"
+#include "reader/test_streams.h"
+
+namespace {
+
+using namespace test_streams;
+
+// The tables that a stream of QM, QE and QF directives fills.
+FontTables Load(const std::string& stream) {
+  FontTables t;
+  StreamParser parser(stream);
+  for (;;) {
+    switch (parser.Next()) {
+      case Directive::metrics: t.Add(parser.metrics()); break;
+      case Directive::encoding: t.Add(parser.encoding()); break;
+      case Directive::font: t.Add(parser.font()); break;
+      case Directive::end: return t;
+      default: ADD_FAILURE() << "unexpected directive in " << stream; return t;
+    }
+  }
+}
+
+TEST(FontTables, EncodingCountsAndLetterFallback) {
+  struct Case {
+    std::string stream;
+    int code, expected;
+  } cases[] = {
+      {"QE 1 0 \n", 65, kRawCodeFirst + 65},    // empty: every code is read as Latin-1
+      {"QE 1 0 \n", 200, kRawCodeFirst + 200},
+      {"QE 1 -4 \n", 7, kRawCodeFirst + 7},     // negative count reads nothing
+      {"QE 1 2 70 71 \n", 0, 70},               // short: read entries stay
+      {"QE 1 2 70 71 \n", 1, 71},
+      {"QE 1 2 9999 71 \n", 0, kRawCodeFirst},  // and its unknown entries become their codes
+      {"QE 1 2 70 71 \n", 255, kRawCodeFirst + 255},
+  };
+  for (const auto& c : cases) {
+    FontTables t = Load(c.stream);
+    ASSERT_NE(nullptr, t.FindEncoding(1)) << c.stream;
+    EXPECT_EQ(c.expected, t.FindEncoding(1)->glyphs[c.code]) << c.stream << " code " << c.code;
+  }
+
+  // With the letters known, 9999 entries stay 9999.
+  std::string full = "QE 1 256 ";
+  for (int c = 0; c < 256; ++c) full += (c < 97 ? "9999 " : std::to_string(c) + " ");
+  FontTables t = Load(full);
+  EXPECT_EQ(9999, t.FindEncoding(1)->glyphs[40]);
+  EXPECT_EQ(97, t.FindEncoding(1)->glyphs[97]);
+}
+
+TEST(FontTables, NumbersAreIndependentAndAnyUpToTheBound) {
+  FontTables t = Load("QE 5 0 \nQE 150 0 \nQE 100 0 \n" + Metrics(99, 0, 0, 1, 1) +
+                      Metrics(250, 0, 0, 1, 1) + Latin1(1) + Metrics(1, 0, 0, 1, 1) +
+                      FontLine(400, 0, 0, 0, 0) + FontLine(4194304, 0, 0, 0, 0));
+  for (int e : {5, 100, 150}) EXPECT_NE(nullptr, t.FindEncoding(e)) << e;
+  EXPECT_EQ(nullptr, t.FindEncoding(6));
+  EXPECT_EQ(nullptr, t.FindEncoding(-1));
+  EXPECT_NE(nullptr, t.FindMetrics(99));
+  EXPECT_NE(nullptr, t.FindMetrics(250));
+  EXPECT_EQ(nullptr, t.FindMetrics(98));
+  EXPECT_EQ(nullptr, t.FindMetrics(5));  // an encoding's number is not a metrics table's
+  EXPECT_NE(nullptr, t.FindFont(400));
+  EXPECT_NE(nullptr, t.FindFont(4194304));
+  EXPECT_EQ(nullptr, t.FindFont(1));
+}
+
+// An encoding knows whether it is a TrueType font's: it names a "Gxx" glyph
+// anywhere, in lower or upper case.
+TEST(FontTables, EncodingKnowsWhetherItIsTrueType) {
+  struct Case {
+    std::string stream;
+    bool trueType;
+  } cases[] = {
+      {Latin1(1), false},
+      {"QE 1 1 540 \n", true},    // G00
+      {"QE 1 1 1051 \n", true},   // GFF
+      {"QE 1 1 539 \n", false},   // the last one-character name
+      {"QE 1 1 1052 \n", false},  // "0"
+  };
+  for (const auto& c : cases) {
+    FontTables t = Load(c.stream);
+    EXPECT_EQ(c.trueType, t.FindEncoding(1)->trueType) << c.stream;
+  }
+  std::string last = "QE 1 256 ";
+  for (int c = 0; c < 256; ++c) last += c == 255 ? "605 " : "0 ";
+  EXPECT_TRUE(Load(last).FindEncoding(1)->trueType);
+}
+
+TEST(FontTables, EmptyMetricsBoxIsRebuiltFromAdvances) {
+  EXPECT_EQ((std::array<double, 4>{0, -1.5, 5, 4.5}),
+            Load(Metrics(1, 0, 0, 0, 0, 500)).FindMetrics(1)->bbox);
+  EXPECT_EQ((std::array<double, 4>{0, 0, 0, 0}),
+            Load(Metrics(1, 0, 0, 0, 0, -300)).FindMetrics(1)->bbox);
+  // degenerate but not empty: as read
+  EXPECT_EQ((std::array<double, 4>{0.05, 0, 0.05, 0}),
+            Load(Metrics(1, 5, 0, 5, 0, 500)).FindMetrics(1)->bbox);
+}
+
+TEST(FontTables, FontDescentAndAscent) {
+  struct Case {
+    int xx, xy, yx, yy;
+    Pair descent, ascent;
+  } cases[] = {
+      {0, 0, 0, -1000, {0, 2}, {0, -9}},            // 11 units high: the box stands
+      {0, 0, 0, -50, {0, 0.00075}, {0, -0.00225}},  // 0.55 high: rebuilt from the widest advance
+      {0, 0, 1000, 0, {-0.015, 0}, {0.045, 0}},     // across the y axis, no advance: rebuilt
+      {0, -1000, -1000, 0, {2, 0}, {-9, 0}},        // running up: 11 high across its baseline
+      {0, 1000, 1000, 0, {-2, 0}, {9, 0}},          // running down
+      {-1000, 0, 0, 1000, {0, -2}, {0, 9}},         // upside down
+      {0, -1000, -50, 0, {0.00075, 0}, {-0.00225, 0}},  // running up, 0.55 high: rebuilt
+      {-1000, 0, 0, -1000, {0, 2}, {0, -9}},            // glyphs mirrored left to right
+      {1000, 0, 0, 1000, {0, -0.015}, {0, 0.045}},      // level, glyphs upside down: rebuilt
+  };
+  for (const auto& c : cases) {
+    FontTables t = Load(Metrics(1, 0, -20000, 100000, 90000, 500) + Latin1(1) +
+                        FontLine(1, c.xx, c.xy, c.yx, c.yy));
+    const Font* f = t.FindFont(1);
+    ASSERT_NE(nullptr, f);
+    EXPECT_DOUBLE_EQ(c.descent.x, f->descent.x) << c.xy << " " << c.yx << " " << c.yy;
+    EXPECT_DOUBLE_EQ(c.descent.y, f->descent.y) << c.xy << " " << c.yx << " " << c.yy;
+    EXPECT_DOUBLE_EQ(c.ascent.x, f->ascent.x) << c.xy << " " << c.yx << " " << c.yy;
+    EXPECT_DOUBLE_EQ(c.ascent.y, f->ascent.y) << c.xy << " " << c.yx << " " << c.yy;
+  }
+}
+
+// What joining takes for a word space: the advance of the font's space
+// code, on the page; and the em, from the box when the font's units are
+// pixels.
+TEST(FontTables, FontWordSpaceAndEm) {
+  std::string g20 = "QE 1 33 ", noSpace = "QE 1 256 ";
+  for (int c = 0; c < 33; ++c) g20 += (c == 32 ? "572" : std::to_string(c)) + " ";
+  for (int c = 0; c < 256; ++c) noSpace += std::to_string(c == 32 ? 9999 : c) + " ";
+  const std::string times = Metrics(1, 0, -20000, 100000, 90000, 50000, 25000);
+  struct Case {
+    const char* what;
+    std::string stream;
+    double wordSpace, em;
+  } cases[] = {
+      {"space of 250 units at 10", times + Latin1(1) + FontLine(1, 1000, 0, 0, -1000), 2.5, 10},
+      {"turned a quarter", times + Latin1(1) + FontLine(1, 0, 1000, 1000, 0), 2.5, 10},
+      {"G20", times + g20 + "\n" + FontLine(1, 1000, 0, 0, -1000), 2.5, 10},
+      {"no space glyph", times + noSpace + "\n" + FontLine(1, 1000, 0, 0, -1000, 1, 1, 256), 0, 10},
+      {"the code the stream gives", times + Latin1(1) + FontLine(1, 1000, 0, 0, -1000, 1, 1, 33), 5,
+       10},
+      // 1000 pixels are 120 units, the box 101 pixels high, advances 50.
+      {"pixel units", Metrics(1, -500, -2300, 8800, 7800, 5000) + Latin1(1) +
+                          FontLine(1, 12000, 0, 0, -12000), 6, 10.1},
+  };
+  for (const auto& c : cases) {
+    FontTables t = Load(c.stream);
+    ASSERT_NE(nullptr, t.FindFont(1)) << c.what;
+    EXPECT_NEAR(c.wordSpace, t.FindFont(1)->wordSpace, 1e-9) << c.what;
+    EXPECT_NEAR(c.em, t.FindFont(1)->em, 1e-9) << c.what;
+  }
+}
+
+TEST(FontTables, HeightOfExactlyTheLimitKeepsTheBox) {
+  // yUnit (0, -1), box bottom -100 top 1000: 0.1 + 1.0 = 1.1 units.
+  FontTables t =
+      Load(Metrics(1, 0, -10000, 100000, 100000, 500) + Latin1(1) + FontLine(1, 0, 0, 0, -100));
+  EXPECT_DOUBLE_EQ(0.1, t.FindFont(1)->descent.y);
+  EXPECT_DOUBLE_EQ(-1.0, t.FindFont(1)->ascent.y);
+}
+
+// A font names an encoding by its slot: a later QE under that number
+// changes it.
+TEST(FontTables, FontFollowsItsEncodingsNumber) {
+  FontTables t = Load(Metrics(1, 0, 0, 1, 1) + Latin1(1) + FontLine(1, 0, 0, 0, 0) + "QE 1 1 66 \n");
+  EXPECT_EQ(66, t.FindFont(1)->encoding->glyphs[0]);
+}
+
+}  // namespace

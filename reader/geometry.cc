@@ -1,0 +1,98 @@
+// Frames and boxes of words. A word that continues the previous one along
+// its baseline gets a space; one on another baseline gets a newline; a
+// word that reads another way than the one before it starts its own line.
+// Text running up, down or upside down thus reads as its lines, in the
+// order painted, whatever the page's orientation, and a turned label
+// between level lines is a line of its own.
+#include "reader/geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Two words read the same way when their baselines are turned from each
+// other by less than this sine (about six degrees): text set along a gentle
+// curve stays on its line, while a label turned from its title does not.
+constexpr double kSameWaySine = 0.1;
+
+// A word whose end lies more than this many ems behind its start, against
+// its font's advance, reads backward: its frame is turned round. Smaller
+// set-backs are accents and kerns.
+constexpr double kBackwardEms = 0.25;
+
+// Boxes of text far off the page stay apart from those on it; the bound
+// keeps the middle of a box from overflowing.
+int64_t FloorToInt(double v) {
+  constexpr double bound = 0x1p62;
+  return static_cast<int64_t>(std::clamp(std::floor(v), -bound, bound));
+}
+
+}  // namespace
+
+bool operator==(const Frame& a, const Frame& b) {
+  return a.along.x == b.along.x && a.along.y == b.along.y && a.across.x == b.across.x &&
+         a.across.y == b.across.y;
+}
+
+// Across is a quarter turn from along; which side the following line lies
+// on does not matter, since the rule asks only whether a word's middle
+// falls within the previous word's extent.
+Frame WordFrame(const Font& f, Pair start, Pair end) {
+  Pair run = {end.x - start.x, end.y - start.y};
+  Pair dir = f.xUnit;
+  double em2 = Dot(dir, dir);  // the em squared
+  if (em2 == 0 || !std::isfinite(em2)) {
+    dir = run;
+    em2 = Dot(dir, dir);
+    if (em2 == 0 || !std::isfinite(em2)) return kPageFrame;
+  } else if (Dot(run, dir) < -kBackwardEms * em2) {
+    dir = {-dir.x, -dir.y};
+  }
+  if (Level(dir)) return kPageFrame;
+  double em = std::sqrt(em2);
+  Pair along = {dir.x / em, dir.y / em};
+  return {along, {-along.y, along.x}};
+}
+
+bool SameWay(const Frame& a, const Frame& b) {
+  double turn = a.along.x * b.along.y - a.along.y * b.along.x;
+  return Dot(a.along, b.along) > 0 && std::abs(turn) < kSameWaySine;
+}
+
+WordBox BoxIn(const Frame& fr, const Pair (&corners)[4]) {
+  double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+  for (const Pair& c : corners) {
+    double along = Dot(c, fr.along), across = Dot(c, fr.across);
+    minX = std::min(minX, along);
+    maxX = std::max(maxX, along);
+    minY = std::min(minY, across);
+    maxY = std::max(maxY, across);
+  }
+  return {FloorToInt(minX), FloorToInt(maxY), FloorToInt(maxX), FloorToInt(minY)};
+}
+
+Placed Place(const Font& f, Pair start, Pair end) {
+  Placed word = {{
+                     {start.x + f.descent.x, start.y + f.descent.y},
+                     {end.x + f.descent.x, end.y + f.descent.y},
+                     {start.x + f.ascent.x, start.y + f.ascent.y},
+                     {end.x + f.ascent.x, end.y + f.ascent.y},
+                 },
+                 WordFrame(f, start, end),
+                 {}};
+  word.box = BoxIn(word.frame, word.corners);
+  return word;
+}
+
+bool SameLine(const Placed& word, const Placed& last) {
+  if (!SameWay(word.frame, last.frame)) return false;
+  const WordBox& b = word.box;
+  WordBox lastBox = word.frame == last.frame ? last.box : BoxIn(word.frame, last.corners);
+  int64_t mid = (b.minY + b.maxY) / 2;
+  // A flat previous word gives no line to compare with: stay on it.
+  bool lastIsFlat = lastBox.minX < lastBox.maxX && lastBox.maxY <= lastBox.minY;
+  bool sameLine = b.minX < b.maxX && b.minY < b.maxY && b.minX >= lastBox.minX &&
+                  lastBox.minY <= mid && mid <= lastBox.maxY;
+  return lastIsFlat || sameLine;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The geometry of words: the frame of a word's own reading direction, and
+// its box in a frame, from which its separator is decided.
+#include <cstdint>
+
+#include "reader/fonts.h"
+#include "reader/records.h"
+
+// Unit vectors in device space along a word's baseline, the way its text
+// reads, and across it.
+struct Frame {
+  Pair along, across;
+};
+
+// The device's own frame: left to right, lines down a y-down page. Level
+// text (see Level) keeps it exactly, so that its boxes, and with them its
+// bytes, are what the page-box rule has always given; a turned frame is
+// used only for text that runs some other way.
+constexpr Frame kPageFrame = {{1, 0}, {0, 1}};
+
+bool operator==(const Frame& a, const Frame& b);
+
+// A word's box in a frame: x along the baseline, y across it, rounded down.
+struct WordBox {
+  int64_t minX, maxY, maxX, minY;
+};
+
+// What the next word's separator is decided against: a word's corners,
+// its frame and its box in that frame.
+struct Placed {
+  Pair corners[4];
+  Frame frame;
+  WordBox box;
+};
+
+// The frame of a word from start to end in font f: its font's advance,
+// turned round when the word runs back against it, or the run itself for a
+// font that has no advance.
+Frame WordFrame(const Font& f, Pair start, Pair end);
+
+// Whether words in frames a and b read the same way.
+bool SameWay(const Frame& a, const Frame& b);
+
+// The box of corners in frame fr, rounded down.
+WordBox BoxIn(const Frame& fr, const Pair (&corners)[4]);
+
+// A word from start to end in font f, placed.
+Placed Place(const Font& f, Pair start, Pair end);
+
+// Whether a word placed so, after the last word on its page, continues
+// that word's line: it reads the same way, and its box starts no further
+// back and has its middle within the last word's extent across.
+bool SameLine(const Placed& word, const Placed& last);

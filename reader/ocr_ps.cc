@@ -1,0 +1,74 @@
+// The reader's pipeline, one way: stream parser, font tables, glyph
+// translation, word assembler, page stage, text sink. A malformed or cut
+// stream is caught here, and only here.
+#include "reader/ocr_ps.h"
+
+#include "reader/fonts.h"
+#include "reader/glyphs.h"
+#include "reader/page.h"
+#include "reader/sink.h"
+#include "reader/stream.h"
+#include "reader/words.h"
+
+void RejectReport(const char* what) { throw MalformedReport{what}; }
+
+namespace {
+
+void Read(StreamParser& parser, std::FILE* out, Charset charset) {
+  FontTables fonts;
+  GlyphTranslator glyphs(charset);
+  TextSink sink(out);
+  PageStage page(sink);
+  WordAssembler words(charset, page);
+  Text text;  // one string's, its buffer kept from one to the next
+  for (;;) {
+    switch (parser.Next()) {
+      case Directive::metrics: fonts.Add(parser.metrics()); break;
+      case Directive::encoding: fonts.Add(parser.encoding()); break;
+      case Directive::unicodes: {
+        const UnicodeDirective& u = parser.unicodes();
+        int32_t entries[256];
+        for (int32_t i = 0; i < u.count; ++i)
+          entries[i] = glyphs.Register(u.entries[i].characters.data(), u.entries[i].count);
+        fonts.Add(u, entries);
+        break;
+      }
+      case Directive::font: fonts.Add(parser.font()); break;
+      case Directive::string: {
+        const StringDirective& s = parser.string();
+        const Font* f = fonts.FindFont(s.font);
+        if (!f) RejectReport("undefined font number");
+        text.clear();
+        glyphs.Translate(*f->encoding, s.bytes, text);
+        if (s.first && s.last) words.AddString(*f, s.start, s.end, text);
+        else words.AddPiece(*f, s.start, text, s.first, s.last ? &s.end : nullptr);
+        break;
+      }
+      case Directive::page: words.EndPage(); break;
+      case Directive::end: words.EndText(); return;
+    }
+  }
+}
+
+ReportResult Convert(StreamParser& parser, std::FILE* out, Charset charset) {
+  try {
+    Read(parser, out, charset);
+  } catch (const Truncated&) {
+    return {StreamEnd::truncated, ""};
+  } catch (const MalformedReport& m) {
+    return {StreamEnd::malformed, std::string("malformed report from the interpreter: ") + m.what};
+  }
+  return {StreamEnd::complete, ""};
+}
+
+}  // namespace
+
+ReportResult ConvertReport(int in, std::FILE* out, Charset charset) {
+  StreamParser parser(in);
+  return Convert(parser, out, charset);
+}
+
+ReportResult ConvertReport(std::string_view stream, std::FILE* out, Charset charset) {
+  StreamParser parser(stream);
+  return Convert(parser, out, charset);
+}

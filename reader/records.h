@@ -1,0 +1,74 @@
+#pragma once
+// What the report stream says, as typed records: the stream parser makes
+// them, and the stages after it read them.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+#include "stream_contract.h"
+
+struct Pair {
+  double x, y;
+};
+
+inline double Dot(Pair a, Pair b) { return a.x * b.x + a.y * b.y; }
+
+// A baseline that climbs or falls less than this per unit of advance (about
+// a degree) is level: text on it keeps the page's own frame and measures,
+// and with them the bytes that it has always given.
+constexpr double kLevelSlope = 0.02;
+// Whether a direction in device space is level and points right.
+inline bool Level(Pair v) { return v.x > 0 && std::abs(v.y) <= kLevelSlope * v.x; }
+
+// QM: a font's box and advances, in character units.
+struct MetricsDirective {
+  int32_t number;
+  std::array<double, 4> bbox;  // left, bottom, right, top
+  std::array<Pair, 256> widths;
+};
+
+// QE: the glyph index of each code; codes past the stream's count hold
+// kUnknownGlyph, and an index the stream may not carry holds -1.
+struct EncodingDirective {
+  int32_t number;
+  std::array<int32_t, 256> glyphs;
+};
+
+// QU: codes of an encoding given by the Unicode characters they stand for.
+struct UnicodeEntry {
+  uint8_t code;
+  uint8_t count;  // 1 to kMaxCharacters
+  std::array<char32_t, contract::kMaxCharacters> characters;
+};
+struct UnicodeDirective {
+  int32_t encoding;
+  int32_t count;  // entries given
+  std::array<UnicodeEntry, 256> entries;
+};
+
+// QF: a font under one transformation, in reporting (device) units.
+struct FontDirective {
+  int32_t number;
+  Pair xUnit, yUnit;  // images of character-space (1000, 0) and (0, 1000)
+  int32_t encoding, metrics;
+  int32_t spaceCode;  // its space character's code, or kNoSpaceCode
+};
+
+// QS: one painted string, or one piece of a string longer than the parser
+// holds at once. A piece that is not the string's last has no end.
+struct StringDirective {
+  int32_t font;
+  Pair start, end;
+  std::string_view bytes;  // valid until the parser reads on
+  bool first, last;        // the string's first and last pieces
+};
+
+// A stream that breaks the format: stops reading it, with what was wrong.
+// Every stage reports through this one function.
+[[noreturn]] void RejectReport(const char* what);
+
+// What RejectReport throws.
+struct MalformedReport {
+  const char* what;
+};

@@ -1,0 +1,67 @@
+#pragma once
+// The stream parser: reads the report stream, from a descriptor or from
+// memory, and turns each directive into its typed record.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "reader/records.h"
+
+// End of file inside a directive.
+struct Truncated {};
+
+enum class Directive { metrics, encoding, unicodes, font, string, page, end };
+
+class StreamParser {
+ public:
+  // Reads descriptor fd, which stays the caller's.
+  explicit StreamParser(int fd);
+  // Reads the bytes given, which must outlive the parser.
+  explicit StreamParser(std::string_view bytes);
+
+  // The next directive; its record is valid until the next call. QC ends a
+  // page as QP does. Throws Truncated at end of file inside a directive.
+  Directive Next();
+
+  const MetricsDirective& metrics() const { return metrics_; }
+  const EncodingDirective& encoding() const { return encoding_; }
+  const UnicodeDirective& unicodes() const { return unicodes_; }
+  const FontDirective& font() const { return font_; }
+  const StringDirective& string() const { return string_; }
+
+  // The most bytes of one string a record holds: a longer string comes in
+  // pieces, so that memory stays bounded whatever a document paints.
+  static constexpr size_t kStringPiece = 64 * 1024;
+
+ private:
+  int Get() {
+    if (pos_ < len_) [[likely]]
+      return static_cast<unsigned char>(data_[pos_++]);
+    return Refill();
+  }
+  int Refill();
+  int GetInDirective();
+  int64_t ReadNumber(int64_t limit);
+  int32_t ReadInt();
+  Pair ReadPair();
+  void ReadMetrics();
+  void ReadEncoding();
+  void ReadUnicodes();
+  void ReadFont();
+  void ReadStringHead();
+  void ReadStringPiece();
+
+  int fd_ = -1;  // -1: reading from memory
+  std::unique_ptr<char[]> buffer_;
+  const char* data_ = nullptr;
+  size_t pos_ = 0, len_ = 0;
+  int64_t stringLeft_ = 0;  // bytes of the current string not yet given
+  std::unique_ptr<char[]> piece_;  // a string's bytes where the buffer splits them
+
+  MetricsDirective metrics_{};
+  EncodingDirective encoding_{};
+  UnicodeDirective unicodes_{};
+  FontDirective font_{};
+  StringDirective string_{};
+};

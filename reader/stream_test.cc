@@ -1,0 +1,103 @@
+// The stream parser, on streams in memory.
+#include "reader/stream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "reader/test_streams.h"
+
+namespace {
+
+using namespace test_streams;
+
+std::vector<Directive> Kinds(const std::string& stream) {
+  StreamParser parser(stream);
+  std::vector<Directive> kinds;
+  for (Directive d; (d = parser.Next()) != Directive::end;) kinds.push_back(d);
+  return kinds;
+}
+
+TEST(StreamParser, SkipsEverythingButDirectives) {
+  const char* cases[] = {
+      "", "no directive here\n", "trailing Q", "QZ\nQX\nQ\n",
+      "Error: /undefined in foo\nOperand stack:\n",
+      "QQM -1 ",  // the second Q is taken as the directive letter
+  };
+  for (const char* stream : cases) EXPECT_TRUE(Kinds(stream).empty()) << stream;
+}
+
+TEST(StreamParser, PageEndsAreQPAndQC) {
+  EXPECT_EQ((std::vector<Directive>{Directive::page, Directive::page}), Kinds("QP\nQZ\nQC\n"));
+}
+
+TEST(StreamParser, Records) {
+  const std::string s = Metrics(3, -100, -200, 300, 400, 250) + "QE 2 3 65 9999 1180 \n" +
+                        "QU 2 1 \n1 2 102 105 \n" + FontLine(7, 1000, 0, 0, -1000, 2, 3, 256) +
+                        Str(7, 150, -250, "a Q\nb", 175, -250);
+  StreamParser p(s);
+  ASSERT_EQ(Directive::metrics, p.Next());
+  EXPECT_EQ(3, p.metrics().number);
+  EXPECT_EQ((std::array<double, 4>{-1, -2, 3, 4}), p.metrics().bbox);
+  EXPECT_EQ(2.5, p.metrics().widths[255].x);
+  ASSERT_EQ(Directive::encoding, p.Next());
+  EXPECT_EQ(2, p.encoding().number);
+  EXPECT_EQ(65, p.encoding().glyphs[0]);
+  EXPECT_EQ(9999, p.encoding().glyphs[1]);
+  EXPECT_EQ(-1, p.encoding().glyphs[2]);  // not the stream's to give
+  EXPECT_EQ(9999, p.encoding().glyphs[3]);  // past the count
+  ASSERT_EQ(Directive::unicodes, p.Next());
+  EXPECT_EQ(2, p.unicodes().encoding);
+  ASSERT_EQ(1, p.unicodes().count);
+  EXPECT_EQ(1, p.unicodes().entries[0].code);
+  ASSERT_EQ(2, p.unicodes().entries[0].count);
+  EXPECT_EQ(U'i', p.unicodes().entries[0].characters[1]);
+  ASSERT_EQ(Directive::font, p.Next());
+  EXPECT_EQ(7, p.font().number);
+  EXPECT_EQ(10, p.font().xUnit.x);
+  EXPECT_EQ(-10, p.font().yUnit.y);
+  EXPECT_EQ(2, p.font().encoding);
+  EXPECT_EQ(3, p.font().metrics);
+  EXPECT_EQ(256, p.font().spaceCode);
+  ASSERT_EQ(Directive::string, p.Next());
+  const StringDirective& str = p.string();
+  EXPECT_EQ(7, str.font);
+  EXPECT_EQ(1.5, str.start.x);
+  EXPECT_EQ(-2.5, str.start.y);
+  EXPECT_EQ("a Q\nb", str.bytes);  // counted, not parsed
+  EXPECT_EQ(1.75, str.end.x);
+  EXPECT_TRUE(str.first && str.last);
+  EXPECT_EQ(Directive::end, p.Next());
+}
+
+// A string longer than a piece comes in pieces; only the last has the end.
+TEST(StreamParser, LongStringsComeInPieces) {
+  const size_t piece = StreamParser::kStringPiece;
+  const std::string bytes(2 * piece + 5, 'x');
+  const std::string s = Str(1, 0, 0, bytes, 100, 0) + "QP\n";
+  StreamParser p(s);
+  std::string got;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(Directive::string, p.Next());
+    EXPECT_EQ(i == 0, p.string().first);
+    EXPECT_EQ(i == 2, p.string().last);
+    EXPECT_LE(p.string().bytes.size(), piece);
+    got += p.string().bytes;
+  }
+  EXPECT_EQ(bytes, got);
+  EXPECT_EQ(1, p.string().end.x);
+  EXPECT_EQ(Directive::page, p.Next());
+}
+
+TEST(StreamParser, EndOfFileInsideADirectiveIsTruncation) {
+  const char* cases[] = {
+      "QM 1 ", "QE 1 3 5 6", "QF 1 0 0", "QS", "QS 1 0 0 5 ab", "QS 1 0 0 1", "QS 1 0 0 1 a 0",
+  };
+  for (const char* s : cases) {
+    StreamParser p{std::string_view(s)};
+    EXPECT_THROW(p.Next(), Truncated) << s;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#pragma once
+// For the reader's tests: directives in the stream's own layout (numbers
+// in hundredths), and a stream converted in memory.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "reader/ocr_ps.h"
+
+namespace test_streams {
+
+struct Outcome {
+  StreamEnd end;
+  std::string message;
+  std::string text;
+};
+
+inline Outcome Convert(const std::string& stream, Charset charset = Charset::latin1) {
+  char* buf = nullptr;
+  size_t len = 0;
+  std::FILE* out = open_memstream(&buf, &len);
+  ReportResult r = ConvertReport(std::string_view(stream), out, charset);
+  std::fclose(out);
+  Outcome o{r.end, r.message, std::string(buf, len)};
+  std::free(buf);
+  return o;
+}
+
+// Every code advances by advance, the space (32) by space when given.
+inline std::string Metrics(int m, int blx, int bly, int trx, int tr_y, int advance = 500,
+                           int space = -1) {
+  std::string s = "QM " + std::to_string(m) + " " + std::to_string(blx) + " " +
+                  std::to_string(bly) + " " + std::to_string(trx) + " " + std::to_string(tr_y) + " ";
+  for (int c = 0; c < 256; ++c) {
+    if (c % 8 == 0) s += "\n";
+    s += std::to_string(c == 32 && space >= 0 ? space : advance) + " 0 ";
+  }
+  return s + "\n";
+}
+
+// An encoding in which every code stands for its own Latin-1 glyph.
+inline std::string Latin1(int e) {
+  std::string s = "QE " + std::to_string(e) + " 256 ";
+  for (int c = 0; c < 256; ++c) s += std::string(c % 16 == 0 ? "\n" : "") + std::to_string(c) + " ";
+  return s + "\n";
+}
+
+// A font whose space character has code space (256: none).
+inline std::string FontLine(int n, int64_t xx, int64_t xy, int64_t yx, int64_t yy, int e = 1,
+                        int m = 1, int space = 32) {
+  return "QF " + std::to_string(n) + " " + std::to_string(xx) + " " + std::to_string(xy) + " " +
+         std::to_string(yx) + " " + std::to_string(yy) + " " + std::to_string(e) + " " +
+         std::to_string(m) + " " + std::to_string(space) + " \n";
+}
+
+inline std::string Str(int n, int64_t x, int64_t y, const std::string& bytes, int64_t x2,
+                       int64_t y2) {
+  return "QS " + std::to_string(n) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+         std::to_string(bytes.size()) + " " + bytes + " " + std::to_string(x2) + " " +
+         std::to_string(y2) + " \n";
+}
+
+// A 10-unit upright font on a y-down page: descent (0, 2), ascent (0, -9).
+inline const std::string kSetup =
+    Metrics(1, 0, -20000, 100000, 90000) + Latin1(1) + FontLine(1, 1000, 0, 0, -1000);
+
+}  // namespace test_streams

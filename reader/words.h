@@ -1,0 +1,46 @@
+#pragma once
+// The word assembler: strings join into words by their positions, and each
+// word goes to the page stage with a space or a newline in front of it by
+// its box, measured along and across the way its text reads.
+#include <cstddef>
+
+#include "reader/fonts.h"
+#include "reader/geometry.h"
+#include "reader/page.h"
+#include "reader/text.h"
+
+class WordAssembler {
+ public:
+  WordAssembler(Charset charset, PageStage& page) : charset_(charset), page_(page) {}
+
+  // One string's text from start to end in font f.
+  void AddString(const Font& f, Pair start, Pair end, const Text& text);
+  // A piece of a string too long to be held whole: written at once, no
+  // part of any other word. The last piece gives the string's end.
+  void AddPiece(const Font& f, Pair start, const Text& text, bool first, const Pair* end);
+  // Writes the pending word, and ends the page.
+  void EndPage();
+  // Writes the pending word at the end of the stream.
+  void EndText();
+
+  // A pending word that would grow past this many bytes is written out and
+  // the string starts a word of its own: text painted over and over at one
+  // spot would otherwise hold memory without bound.
+  static constexpr size_t kLongestWord = 64 * 1024;
+
+ private:
+  void WriteWord();
+  void Write(const Text& text, const Placed& box, bool separated);
+  bool Joins(Pair start, Pair end, size_t width, const Font& f) const;
+
+  Charset charset_;
+  PageStage& page_;
+  // The pending word; empty text: none.
+  Text word_;
+  const Font* wordFont_ = nullptr;
+  Pair wordStart_{}, wordEnd_{};
+  // The last word written on the page, if any.
+  bool pageHasWords_ = false;
+  Placed last_{};
+  bool pieceWritten_ = false;  // of the long string being written
+};
