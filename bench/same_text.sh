@@ -27,11 +27,22 @@ run() {  # binary out options... document
   echo "$status" > "$out.status"
 }
 
+# Documents whose pages turn are also read under both landscape options.
+runs=()
+for ps in "${docs[@]}"; do
+  opts=
+  [ -f "${ps%.ps}.args" ] && opts=$(tr '\n' ' ' < "${ps%.ps}.args")
+  runs+=("$ps|$opts")
+  case $(basename "$ps") in
+    rot_*|figure*|stream_cases.ps|enscript_2up.ps) runs+=("$ps|-landscape" "$ps|-landscapeOther") ;;
+  esac
+done
+
 differ=0
 count=0
-for ps in "${docs[@]}"; do
-  opts=()
-  [ -f "${ps%.ps}.args" ] && mapfile -t opts < "${ps%.ps}.args"
+for run in "${runs[@]}"; do
+  ps=${run%%|*}
+  read -r -a opts <<< "${run#*|}"
   for charset in -latin1 -utf8; do
     run "$old" "$work/a" "${opts[@]}" "$charset" "$ps" &
     run "$new" "$work/b" "${opts[@]}" "$charset" "$ps" &
@@ -39,7 +50,7 @@ for ps in "${docs[@]}"; do
     count=$((count + 1))
     for part in out status; do
       if ! cmp -s "$work/a.$part" "$work/b.$part"; then
-        echo "differs: $(basename "$ps") $charset ($part)"
+        echo "differs: $(basename "$ps") ${opts[*]} $charset ($part)"
         differ=1
       fi
     done

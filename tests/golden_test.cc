@@ -81,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(Documents, Golden, testing::ValuesIn(Documents()),
                              if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                            return n;
                          });
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Golden);
+
+// A wrong data path finds no document: that is a failure, not zero tests.
+TEST(Corpus, HasDocuments) { EXPECT_GE(Documents().size(), 10u) << DATA_DIR; }
 
 // Without an option the locale's character set decides; an option applies
 // to the files after it, whatever the locale.

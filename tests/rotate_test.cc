@@ -311,6 +311,31 @@ INSTANTIATE_TEST_SUITE_P(Tools, LandscapeDocument,
                                          Document{"groff", Groff, 0.99, 0.99}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Fixtures whose text reads the same whichever way the converter turns the
+// page: text running up, down or upside down on a portrait page, and a
+// figure with a turned axis label.
+TEST(RotationFixtures, SameTextUnderEveryOrientation) {
+  struct Case {
+    const char* document;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"rot_up", {"-landscape"}},   {"rot_up", {"-landscapeOther"}},
+      {"rot_down", {"-landscape"}}, {"rot_down", {"-landscapeOther"}},
+      {"rot_flip", {"-landscape"}}, {"figure", {"-landscape"}},
+  };
+  for (const auto& c : cases) {
+    const std::string base = std::string(DATA_DIR "/ps/") + c.document;
+    std::vector<std::string> argv = {QUILLON};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.push_back(base + ".ps");
+    RunOptions o;
+    o.env.push_back({"LC_ALL", "C"});
+    RunResult r = ::Run(argv, o);
+    EXPECT_EQ(0, r.status) << c.document << " " << c.options[0] << "\n" << r.err;
+    EXPECT_EQ(ReadFile(base + ".txt"), r.out) << c.document << " " << c.options[0];
+  }
+}
+
 // The older path with the real reporting prelude in front: languagelevel
 // is hidden before the preludes run. A -c among GS_OPTIONS makes gs finish
 // its start-up at once, so the response file's switches come first. enscript
