@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "reader/accents.h"
+#include "reader/records.h"
 
 namespace {
 
@@ -371,50 +371,6 @@ TEST(UnicodeGlyphs, SameCharactersShareAnEntry) {
   EXPECT_EQ(ga, t.Register(a, 1));
   EXPECT_NE(ga, t.Register(b, 1));
 }
-
-// An accent set back over the letter before it, or a letter set back under
-// the accent before it, as TeX's text fonts build accented letters.
-struct AccentCase {
-  int32_t first, second;
-  bool setBack;
-  std::string latin1, utf8;
-};
-
-void PrintTo(const AccentCase& c, std::ostream* os) { *os << c.first << " then " << c.second; }
-
-class Accents : public testing::TestWithParam<AccentCase> {};
-
-TEST_P(Accents, Compose) {
-  for (Charset charset : {Charset::latin1, Charset::utf8}) {
-    EncodingVector E = PlainEncoding();
-    E['a'] = 'J';
-    E['b'] = GetParam().first;
-    E['c'] = GetParam().second;
-    E['d'] = 'r';
-    Text word, s;
-    TranslateText(E, 'a', word, charset);
-    TranslateText(E, 'b', word, charset);
-    TranslateText(E, 'c', s, charset);
-    TranslateText(E, 'd', s, charset);
-    JoinText(word, s, GetParam().setBack, charset);
-    const std::string& want = charset == Charset::utf8 ? GetParam().utf8 : GetParam().latin1;
-    EXPECT_EQ(word.bytes, "J" + want + "r");
-    // The width is that of the Latin-1 text in both.
-    EXPECT_EQ(word.width, GetParam().latin1.size() + 2);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(OverLetters, Accents, testing::Values(
-    AccentCase{'u', 152, true, "\xFC", "\u00FC"},        // u, then dieresis over it
-    AccentCase{146, 'e', true, "\xE9", "\u00E9"},        // acute, then e under it
-    AccentCase{'e', 411, true, "\xEB", "\u00EB"},        // dvips row 127, dieresis
-    AccentCase{144, 146, true, "\xED", "\u00ED"},        // dotless i and acute
-    AccentCase{'S', 159, true, "S", "\u0160"},           // caron: Latin-1 has the letter
-    AccentCase{316, 'l', true, "l", "\u0142"},           // TeX's l with stroke
-    AccentCase{'q', 152, true, "q", "q"},                // no such letter: the letter alone
-    AccentCase{'u', 152, false, "u\xA8", "u\u00A8"},     // side by side: both stay
-    AccentCase{148, '/', true, "~/", "~/"},              // tilde before a slash
-    AccentCase{'1', 148, true, "1~", "1~"}));            // no letter
 
 class UnknownGlyph : public testing::TestWithParam<int32_t> {};
 

@@ -1,5 +1,6 @@
 // The whole reader, from stream to text.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -152,4 +153,36 @@ TEST(Reader, LongStringsAreWrittenInPieces) {
   EXPECT_EQ(StreamEnd::truncated, Convert(kSetup + "QS 1 0 0 200000 " + longBytes.substr(0, 150000)).end);
 }
 
+long PeakKilobytes() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// One 16 MB string whose every code means eight emoji: 512 MB of text,
+// which the reader writes out as it goes instead of holding it.
+TEST(Reader, MemoryStaysBoundedForAHugeString) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's own memory would be measured";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizer's own memory would be measured";
+#endif
+#endif
+  std::string qu = "QU 1 256 ";
+  for (int c = 0; c < 256; ++c) {
+    qu += std::to_string(c) + " 8 ";
+    for (int k = 0; k < 8; ++k) qu += std::to_string(0x1F600 + k) + " ";
+  }
+  std::string stream = Metrics(1, 0, -20000, 100000, 90000) + "QE 1 0 \n" + qu + "\n" +
+                       FontLine(1, 1000, 0, 0, -1000, 1, 1, 256) + "QS 1 0 0 16000000 ";
+  stream.append(16000000, 'a');
+  stream += " 100 0 \nQP\n";
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  const long before = PeakKilobytes();
+  ReportResult r = ConvertReport(std::string_view(stream), sink, Charset::utf8);
+  std::fclose(sink);
+  EXPECT_EQ(StreamEnd::complete, r.end) << r.message;
+  EXPECT_LT(PeakKilobytes() - before, 100 * 1024);
+}
 }  // namespace

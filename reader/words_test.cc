@@ -1,15 +1,88 @@
-// The word assembler, fed from streams in memory.
+// The word assembler, on its own and fed from streams in memory.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "reader/test_streams.h"
+#include "reader/words.h"
 
 namespace {
 
 using namespace test_streams;
+
+// The assembler on its own, writing into memory, with one 10-unit font on
+// a y-down page (space 2.5, box 2 below and 9 above the baseline).
+struct Assembler {
+  char* buf = nullptr;
+  size_t len = 0;
+  std::FILE* out = open_memstream(&buf, &len);
+  TextSink sink{out};
+  PageStage page{sink};
+  WordAssembler words{Charset::latin1, page};
+  ::Font font{{10, 0}, {0, -10}, nullptr, {0, 2}, {0, -9}, 2.5, 10};
+
+  static Text Ascii(const std::string& s) {
+    Text t;
+    t.bytes = s;
+    t.width = s.size();
+    t.first = {static_cast<char32_t>(s.front()), 1, 1};
+    t.last = {static_cast<char32_t>(s.back()), 1, 1};
+    return t;
+  }
+  // s from x to x + 5 per letter on the baseline y.
+  void Show(double x, double y, const std::string& s) {
+    words.AddString(font, {x, y}, {x + 5.0 * s.size(), y}, Ascii(s));
+  }
+  std::string Written() {
+    std::fflush(out);
+    return std::string(buf, len);
+  }
+  ~Assembler() {
+    std::fclose(out);
+    std::free(buf);
+  }
+};
+
+TEST(WordAssembler, JoinsBreaksAndEndsPages) {
+  Assembler a;
+  a.Show(100, 200, "ab");
+  a.Show(111.4, 200, "cd");  // a gap under the join limit
+  a.Show(123.9, 200, "ef");  // a word space
+  a.Show(100, 212, "gh");    // the next line
+  a.words.EndPage();
+  a.Show(100, 200, "ij");
+  a.words.EndText();  // after the last page: the line ends, no page
+  EXPECT_EQ("abcd ef\ngh\n\f\nij\n", a.Written());
+}
+
+// Pieces of a long string are written at once, as one word that joins
+// nothing; the next word is placed against the whole string.
+TEST(WordAssembler, PiecesOfALongString) {
+  Assembler a;
+  a.Show(100, 200, "ab");
+  const Pair end = {300, 200};
+  a.words.AddPiece(a.font, {110, 200}, Assembler::Ascii("xx"), true, nullptr);
+  a.words.AddPiece(a.font, {110, 200}, Text{}, false, nullptr);  // nothing translated
+  a.words.AddPiece(a.font, {110, 200}, Assembler::Ascii("yy"), false, &end);
+  a.Show(303, 200, "cd");
+  a.words.EndPage();
+  EXPECT_EQ("ab\nxxyy cd\n\f\n", a.Written());
+}
+
+// A pending word grows to kLongestWord bytes and no further.
+TEST(WordAssembler, PendingWordIsBoundedAtTheLongestWord) {
+  Assembler a;
+  const std::string half(WordAssembler::kLongestWord / 2, 'a');
+  a.Show(100, 200, half);
+  a.Show(100, 200, half);  // joins, at the bound exactly
+  a.Show(100, 200, "b");   // would pass it
+  a.words.EndPage();
+  EXPECT_EQ(half + half + " b\n\f\n", a.Written());
+}
 
 TEST(Assembly, JoinsSpacesAndBreaksByGeometry) {
   std::string s = kSetup;
