@@ -134,6 +134,4 @@ void FontTables::Add(const FontDirective& d) {
   if (height * kBoxesPerPixelEm < f.em) f.em = height / kBoxPerEm;
 }
 
-const MetricsDirective* FontTables::FindMetrics(int32_t n) const { return Filled(metrics_, n); }
-const Encoding* FontTables::FindEncoding(int32_t n) const { return Filled(encodings_, n); }
 const Font* FontTables::FindFont(int32_t n) const { return Filled(fonts_, n); }

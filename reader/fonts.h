@@ -47,9 +47,7 @@ class FontTables {
   void Add(const UnicodeDirective& u, const int32_t* glyphs);
   void Add(const FontDirective& f);
 
-  // The record for number n, or nullptr when no directive introduced it.
-  const MetricsDirective* FindMetrics(int32_t n) const;
-  const Encoding* FindEncoding(int32_t n) const;
+  // Font number n, or nullptr when no directive introduced it.
   const Font* FindFont(int32_t n) const;
 
  private:

@@ -28,6 +28,22 @@ FontTables Load(const std::string& stream) {
   }
 }
 
+// The encoding that a QE gives a font.
+Encoding EncodingOf(const std::string& qe) {
+  FontTables t = Load(qe + Metrics(1, 0, 0, 1, 1) + FontLine(1, 0, 0, 0, 0));
+  return *t.FindFont(1)->encoding;
+}
+
+// What the tables rejected the stream with, or "".
+std::string Rejection(const std::string& stream) {
+  try {
+    Load(stream);
+  } catch (const MalformedReport& m) {
+    return m.what;
+  }
+  return "";
+}
+
 TEST(FontTables, EncodingCountsAndLetterFallback) {
   struct Case {
     std::string stream;
@@ -41,34 +57,39 @@ TEST(FontTables, EncodingCountsAndLetterFallback) {
       {"QE 1 2 9999 71 \n", 0, kRawCodeFirst},  // and its unknown entries become their codes
       {"QE 1 2 70 71 \n", 255, kRawCodeFirst + 255},
   };
-  for (const auto& c : cases) {
-    FontTables t = Load(c.stream);
-    ASSERT_NE(nullptr, t.FindEncoding(1)) << c.stream;
-    EXPECT_EQ(c.expected, t.FindEncoding(1)->glyphs[c.code]) << c.stream << " code " << c.code;
-  }
+  for (const auto& c : cases)
+    EXPECT_EQ(c.expected, EncodingOf(c.stream).glyphs[c.code]) << c.stream << " code " << c.code;
 
   // With the letters known, 9999 entries stay 9999.
   std::string full = "QE 1 256 ";
   for (int c = 0; c < 256; ++c) full += (c < 97 ? "9999 " : std::to_string(c) + " ");
-  FontTables t = Load(full);
-  EXPECT_EQ(9999, t.FindEncoding(1)->glyphs[40]);
-  EXPECT_EQ(97, t.FindEncoding(1)->glyphs[97]);
+  const Encoding e = EncodingOf(full);
+  EXPECT_EQ(9999, e.glyphs[40]);
+  EXPECT_EQ(97, e.glyphs[97]);
 }
 
 TEST(FontTables, NumbersAreIndependentAndAnyUpToTheBound) {
-  FontTables t = Load("QE 5 0 \nQE 150 0 \nQE 100 0 \n" + Metrics(99, 0, 0, 1, 1) +
-                      Metrics(250, 0, 0, 1, 1) + Latin1(1) + Metrics(1, 0, 0, 1, 1) +
-                      FontLine(400, 0, 0, 0, 0) + FontLine(4194304, 0, 0, 0, 0));
-  for (int e : {5, 100, 150}) EXPECT_NE(nullptr, t.FindEncoding(e)) << e;
-  EXPECT_EQ(nullptr, t.FindEncoding(6));
-  EXPECT_EQ(nullptr, t.FindEncoding(-1));
-  EXPECT_NE(nullptr, t.FindMetrics(99));
-  EXPECT_NE(nullptr, t.FindMetrics(250));
-  EXPECT_EQ(nullptr, t.FindMetrics(98));
-  EXPECT_EQ(nullptr, t.FindMetrics(5));  // an encoding's number is not a metrics table's
+  const std::string tables = "QE 5 0 \nQE 150 0 \nQE 100 0 \n" + Metrics(99, 0, 0, 1, 1) +
+                             Metrics(250, 0, 0, 1, 1);
+  FontTables t = Load(tables + FontLine(400, 0, 0, 0, 0, 5, 99) +
+                      FontLine(4194304, 0, 0, 0, 0, 150, 250) + FontLine(3, 0, 0, 0, 0, 100, 99));
   EXPECT_NE(nullptr, t.FindFont(400));
   EXPECT_NE(nullptr, t.FindFont(4194304));
+  EXPECT_NE(nullptr, t.FindFont(3));
   EXPECT_EQ(nullptr, t.FindFont(1));
+  EXPECT_EQ(nullptr, t.FindFont(-1));
+  struct Case {
+    int e, m;
+    const char* rejection;
+  } cases[] = {
+      {6, 99, "undefined encoding number"}, {-1, 99, "undefined encoding number"},
+      {300, 99, "undefined encoding number"}, {5, 98, "undefined metric number"},
+      {5, 5, "undefined metric number"},  // an encoding's number is not a metrics table's
+      {99, 5, "undefined encoding number"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.rejection, Rejection(tables + FontLine(1, 0, 0, 0, 0, c.e, c.m))) << c.e << " " << c.m;
+  EXPECT_EQ("number too large", Rejection(tables + FontLine(4194305, 0, 0, 0, 0, 5, 99)));
 }
 
 // An encoding knows whether it is a TrueType font's: it names a "Gxx" glyph
@@ -85,22 +106,29 @@ TEST(FontTables, EncodingKnowsWhetherItIsTrueType) {
       {"QE 1 1 1052 \n", false},  // "0"
   };
   for (const auto& c : cases) {
-    FontTables t = Load(c.stream);
-    EXPECT_EQ(c.trueType, t.FindEncoding(1)->trueType) << c.stream;
+    EXPECT_EQ(c.trueType, EncodingOf(c.stream).trueType) << c.stream;
   }
   std::string last = "QE 1 256 ";
   for (int c = 0; c < 256; ++c) last += c == 255 ? "605 " : "0 ";
-  EXPECT_TRUE(Load(last).FindEncoding(1)->trueType);
+  EXPECT_TRUE(EncodingOf(last).trueType);
 }
 
+// Seen through a font whose y unit is 10000 device units: the box, in
+// character units, times 10, across the baseline.
 TEST(FontTables, EmptyMetricsBoxIsRebuiltFromAdvances) {
-  EXPECT_EQ((std::array<double, 4>{0, -1.5, 5, 4.5}),
-            Load(Metrics(1, 0, 0, 0, 0, 500)).FindMetrics(1)->bbox);
-  EXPECT_EQ((std::array<double, 4>{0, 0, 0, 0}),
-            Load(Metrics(1, 0, 0, 0, 0, -300)).FindMetrics(1)->bbox);
-  // degenerate but not empty: as read
-  EXPECT_EQ((std::array<double, 4>{0.05, 0, 0.05, 0}),
-            Load(Metrics(1, 5, 0, 5, 0, 500)).FindMetrics(1)->bbox);
+  struct Case {
+    std::string metrics;
+    double descent, ascent;
+  } cases[] = {
+      {Metrics(1, 0, 0, 0, 0, 500), 15, -45},  // from the widest advance, 5
+      {Metrics(1, 0, 0, 0, 0, -300), 0, 0},    // no advance: the box stays empty
+      {Metrics(1, 5, -100, 5, 200), 10, -20},  // degenerate but not empty: as read
+  };
+  for (const auto& c : cases) {
+    FontTables t = Load(c.metrics + Latin1(1) + FontLine(1, 0, 0, 0, -1000000));
+    EXPECT_DOUBLE_EQ(c.descent, t.FindFont(1)->descent.y) << c.metrics.substr(0, 20);
+    EXPECT_DOUBLE_EQ(c.ascent, t.FindFont(1)->ascent.y) << c.metrics.substr(0, 20);
+  }
 }
 
 TEST(FontTables, FontDescentAndAscent) {
