@@ -296,12 +296,6 @@ char BaseLetter(char32_t cp) {
   return c != std::end(kComposed) && c->cp == cp ? c->letter : 0;
 }
 
-bool AccentAlone(const Text& text) {
-  const char32_t cp = text.first.cp;
-  return !text.empty() && text.first.bytes == text.bytes.size() && (cp == 0x60 || cp >= 0xA8) &&
-         AccentOf(cp);
-}
-
 void JoinText(Text& word, const Text& s, bool setBack, Charset charset) {
   const bool letterFirst = setBack && AccentOf(s.first.cp) && IsLetter(word.last.cp) &&
                            !AccentOf(word.last.cp);
@@ -334,20 +328,6 @@ void JoinText(Text& word, const Text& s, bool setBack, Charset charset) {
   word.bytes.append(s.bytes, s.first.bytes);
   word.width += s.width - s.first.width;
   word.last = s.bytes.size() == s.first.bytes ? mark : s.last;
-}
-
-bool UnderAccent(const Text& word, Pair wordStart, Pair wordEnd, const Font& wordFont, Pair start,
-                 Pair end) {
-  if (!AccentAlone(word) || start.y != end.y || start.x > wordStart.x || wordStart.x >= end.x)
-    return false;
-  return std::abs(start.y - wordEnd.y) <= std::abs(wordFont.descent.y - wordFont.ascent.y);
-}
-
-bool RaisedAccent(const Text& s, Pair start, Pair end, Pair wordStart, Pair wordEnd,
-                  const Font& wordFont) {
-  if (!AccentAlone(s) || start.y != end.y || wordStart.y != wordEnd.y || start.y >= wordEnd.y)
-    return false;
-  return wordEnd.y - start.y <= std::abs(wordFont.descent.y - wordFont.ascent.y);
 }
 
 bool SetBack(const Text& s, Pair start, Pair end, Pair wordStart, Pair wordEnd) {

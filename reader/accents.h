@@ -2,6 +2,8 @@
 // Accents, in one place: the characters that are accents and letters, the
 // accented letters they make, and the rules by which an accent painted as
 // a string of its own (as TeX sets them) meets its letter.
+#include <cmath>
+
 #include "reader/fonts.h"
 #include "reader/records.h"
 #include "reader/text.h"
@@ -25,7 +27,11 @@ char BaseLetter(char32_t cp);
 
 // Whether text is one accent glyph alone. Asked of every string: letters
 // and strings of several glyphs are told apart here.
-bool AccentAlone(const Text& text);
+inline bool AccentAlone(const Text& text) {
+  const char32_t cp = text.first.cp;
+  return !text.empty() && text.first.bytes == text.bytes.size() && (cp == 0x60 || cp >= 0xA8) &&
+         AccentOf(cp);
+}
 
 // Appends word's continuation s. When s starts back inside the word
 // (setBack) and an accent meets a letter there, the two become the
@@ -36,14 +42,22 @@ void JoinText(Text& word, const Text& s, bool setBack, Charset charset);
 // alone, and the string from start to end is a letter under it from
 // further back. TeX raises an accent over a capital, by less than the
 // font's height.
-bool UnderAccent(const Text& word, Pair wordStart, Pair wordEnd, const Font& wordFont, Pair start,
-                 Pair end);
+inline bool UnderAccent(const Text& word, Pair wordStart, Pair wordEnd, const Font& wordFont,
+                        Pair start, Pair end) {
+  if (!AccentAlone(word) || start.y != end.y || start.x > wordStart.x || wordStart.x >= end.x)
+    return false;
+  return std::abs(start.y - wordEnd.y) <= std::abs(wordFont.descent.y - wordFont.ascent.y);
+}
 
 // The string s is an accent alone that TeX raises over a capital, after
 // the word's end: the capital follows from further back. It may join as
 // it would on the word's baseline.
-bool RaisedAccent(const Text& s, Pair start, Pair end, Pair wordStart, Pair wordEnd,
-                  const Font& wordFont);
+inline bool RaisedAccent(const Text& s, Pair start, Pair end, Pair wordStart, Pair wordEnd,
+                         const Font& wordFont) {
+  if (!AccentAlone(s) || start.y != end.y || wordStart.y != wordEnd.y || start.y >= wordEnd.y)
+    return false;
+  return wordEnd.y - start.y <= std::abs(wordFont.descent.y - wordFont.ascent.y);
+}
 
 // Whether the string s is set back into the word, as an accent over its
 // last letter is: a string of one glyph by its middle, a longer one by its

@@ -431,27 +431,13 @@ void GlyphTranslator::Append(Text& text, const Packed& g) const {
   text.width += mark.width;
 }
 
-void GlyphTranslator::Translate(const Encoding& E, unsigned char c, Text& text) const {
-  // Most glyphs are ASCII, which both character sets write as the index;
-  // the quotes and the minus are not.
-  const uint32_t g = static_cast<uint32_t>(E.glyphs[c]);
-  if (g - 32 < 95 && g != 39 && g != 45 && g != 96) [[likely]] {
-    const GlyphMark mark = {g, 1, 1};
-    if (text.bytes.empty()) text.first = mark;
-    text.last = mark;
-    text.bytes.push_back(static_cast<char>(g));
-    ++text.width;
-    return;
-  }
+void GlyphTranslator::TranslateOther(const Encoding& E, unsigned char c, Text& text) const {
   Append(text, Lookup(E, c));
   // Latin-1 output has plain hyphens only.
   if (charset_ == Charset::latin1 && !text.bytes.empty() && text.bytes.back() == '\xAD')
     text.bytes.back() = '-';
 }
 
-void GlyphTranslator::Translate(const Encoding& E, std::string_view bytes, Text& text) const {
-  for (char c : bytes) Translate(E, static_cast<unsigned char>(c), text);
-}
 
 int32_t GlyphTranslator::Register(const char32_t* cps, size_t n) {
   // A letter and a combining accent after it are the accented letter.

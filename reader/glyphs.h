@@ -20,9 +20,24 @@ class GlyphTranslator {
   // Appends the text of code c in encoding E to text (never a zero byte).
   // An index the stream may not carry rejects the stream ("unknown glyph
   // index").
-  void Translate(const Encoding& E, unsigned char c, Text& text) const;
+  void Translate(const Encoding& E, unsigned char c, Text& text) const {
+    // Most glyphs are ASCII, which both character sets write as the index;
+    // the quotes and the minus are not.
+    const uint32_t g = static_cast<uint32_t>(E.glyphs[c]);
+    if (g - 32 < 95 && g != 39 && g != 45 && g != 96) [[likely]] {
+      const GlyphMark mark = {g, 1, 1};
+      if (text.bytes.empty()) text.first = mark;
+      text.last = mark;
+      text.bytes.push_back(static_cast<char>(g));
+      ++text.width;
+      return;
+    }
+    TranslateOther(E, c, text);
+  }
   // Appends the text of every byte of bytes.
-  void Translate(const Encoding& E, std::string_view bytes, Text& text) const;
+  void Translate(const Encoding& E, std::string_view bytes, Text& text) const {
+    for (char c : bytes) Translate(E, static_cast<unsigned char>(c), text);
+  }
 
   // The encoding entry of a glyph that stands for the n characters at cps,
   // which the stream gave for a name outside the glyph table (QU).
@@ -38,6 +53,7 @@ class GlyphTranslator {
   };
 
  private:
+  void TranslateOther(const Encoding& E, unsigned char c, Text& text) const;
   const Packed& Lookup(const Encoding& E, unsigned char c) const;
   void Append(Text& text, const Packed& g) const;
 

@@ -34,6 +34,12 @@ StreamParser::StreamParser(std::string_view bytes)
 
 int StreamParser::Refill() {
   if (fd_ < 0) return EOF;
+  // A string's bytes that the record shows in the buffer move out of it first.
+  if (stringInBuffer_) {
+    std::memcpy(piece_.get(), string_.bytes.data(), string_.bytes.size());
+    string_.bytes = {piece_.get(), string_.bytes.size()};
+    stringInBuffer_ = false;
+  }
   ssize_t n;
   do n = read(fd_, buffer_.get(), kBufferSize);
   while (n < 0 && errno == EINTR);
@@ -58,12 +64,21 @@ int64_t StreamParser::ReadNumber(int64_t limit) {
   bool negative = c == '-';
   if (negative || c == '+') c = GetInDirective();
   if (c < '0' || c > '9') RejectReport("number expected");
-  int64_t value = 0;
-  for (; c >= '0' && c <= '9'; c = Get()) {
-    value = value * 10 + (c - '0');
-    if (value > limit + negative) RejectReport("number too large");
+  const int64_t most = limit + negative;
+  int64_t value = c - '0';
+  // The digits in the buffer, scanned in place; the byte after the number
+  // stays unread.
+  for (;;) {
+    const char* p = data_ + pos_;
+    const char* const end = data_ + len_;
+    for (; p < end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
+      value = value * 10 + (*p - '0');
+      if (value > most) RejectReport("number too large");
+    }
+    pos_ = static_cast<size_t>(p - data_);
+    if (p < end || Refill() == EOF) break;
+    --pos_;  // the refilled buffer's first byte is scanned again
   }
-  if (c != EOF) --pos_;  // the byte after the number is still in the buffer
   return negative ? -value : value;
 }
 
@@ -152,6 +167,15 @@ void StreamParser::ReadStringHead() {
 void StreamParser::ReadStringPiece() {
   StringDirective& s = string_;
   size_t n = static_cast<size_t>(std::min<int64_t>(stringLeft_, kStringPiece));
+  stringLeft_ -= static_cast<int64_t>(n);
+  s.last = stringLeft_ == 0;
+  if (n <= len_ - pos_) {  // most strings: shown where they are
+    s.bytes = {data_ + pos_, n};
+    pos_ += n;
+    stringInBuffer_ = fd_ >= 0;
+    if (s.last) s.end = ReadPair();
+    return;
+  }
   char* to = piece_.get();
   for (size_t done = 0; done < n;) {
     if (pos_ == len_) {
@@ -164,13 +188,12 @@ void StreamParser::ReadStringPiece() {
     pos_ += step;
     done += step;
   }
-  stringLeft_ -= static_cast<int64_t>(n);
   s.bytes = {to, n};
-  s.last = stringLeft_ == 0;
   if (s.last) s.end = ReadPair();
 }
 
 Directive StreamParser::Next() {
+  stringInBuffer_ = false;
   if (stringLeft_ > 0) {
     string_.first = false;
     ReadStringPiece();

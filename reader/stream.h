@@ -57,7 +57,10 @@ class StreamParser {
   const char* data_ = nullptr;
   size_t pos_ = 0, len_ = 0;
   int64_t stringLeft_ = 0;  // bytes of the current string not yet given
-  std::unique_ptr<char[]> piece_;  // a string's bytes where the buffer splits them
+  // A string's bytes where the buffer splits them, or where a refill would
+  // overwrite them.
+  std::unique_ptr<char[]> piece_;
+  bool stringInBuffer_ = false;  // the string record shows bytes in buffer_
 
   MetricsDirective metrics_{};
   EncodingDirective encoding_{};
