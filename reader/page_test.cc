@@ -3,29 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
+
+#include "reader/test_streams.h"
 
 namespace {
 
-struct Memory {
-  char* buf = nullptr;
-  size_t len = 0;
-  std::FILE* out = open_memstream(&buf, &len);
-  std::string Text() {
-    std::fflush(out);
-    return std::string(buf, len);
-  }
-  ~Memory() {
-    std::fclose(out);
-    std::free(buf);
-  }
-};
+using test_streams::MemoryFile;
 
 TEST(PageStage, WordsSeparatorsAndPageEnds) {
-  Memory m;
-  TextSink sink(m.out);
+  MemoryFile m;
+  TextSink sink(m.get());
   PageStage page(sink);
   page.EndPage();  // an empty page is a form feed alone
   page.Add(Separator::none, "ab", {});
@@ -35,17 +23,17 @@ TEST(PageStage, WordsSeparatorsAndPageEnds) {
   page.EndPage();
   page.Add(Separator::none, "ij", {});
   page.EndText();  // the text after the last page ends its line, no page
-  EXPECT_EQ("\f\nab cd\nefgh\n\f\nij\n", m.Text());
+  EXPECT_EQ("\f\nab cd\nefgh\n\f\nij\n", m.Written());
 }
 
 TEST(PageStage, EndOfTextAfterAPageWritesNothing) {
-  Memory m;
-  TextSink sink(m.out);
+  MemoryFile m;
+  TextSink sink(m.get());
   PageStage page(sink);
   page.Add(Separator::none, "ab", {});
   page.EndPage();
   page.EndText();
-  EXPECT_EQ("ab\n\f\n", m.Text());
+  EXPECT_EQ("ab\n\f\n", m.Written());
 }
 
 }  // namespace

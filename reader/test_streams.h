@@ -16,15 +16,32 @@ struct Outcome {
   std::string text;
 };
 
+// A stream in memory that the reader's stages write to.
+class MemoryFile {
+ public:
+  MemoryFile() : out_(open_memstream(&buf_, &len_)) {}
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+  ~MemoryFile() {
+    std::fclose(out_);
+    std::free(buf_);
+  }
+  std::FILE* get() { return out_; }
+  std::string Written() {
+    std::fflush(out_);
+    return std::string(buf_, len_);
+  }
+
+ private:
+  char* buf_ = nullptr;
+  size_t len_ = 0;
+  std::FILE* out_;
+};
+
 inline Outcome Convert(const std::string& stream, Charset charset = Charset::latin1) {
-  char* buf = nullptr;
-  size_t len = 0;
-  std::FILE* out = open_memstream(&buf, &len);
-  ReportResult r = ConvertReport(std::string_view(stream), out, charset);
-  std::fclose(out);
-  Outcome o{r.end, r.message, std::string(buf, len)};
-  std::free(buf);
-  return o;
+  MemoryFile out;
+  ReportResult r = ConvertReport(std::string_view(stream), out.get(), charset);
+  return {r.end, r.message, out.Written()};
 }
 
 // Every code advances by advance, the space (32) by space when given.

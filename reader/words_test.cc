@@ -17,10 +17,8 @@ using namespace test_streams;
 // The assembler on its own, writing into memory, with one 10-unit font on
 // a y-down page (space 2.5, box 2 below and 9 above the baseline).
 struct Assembler {
-  char* buf = nullptr;
-  size_t len = 0;
-  std::FILE* out = open_memstream(&buf, &len);
-  TextSink sink{out};
+  MemoryFile out;
+  TextSink sink{out.get()};
   PageStage page{sink};
   WordAssembler words{Charset::latin1, page};
   ::Font font{{10, 0}, {0, -10}, nullptr, {0, 2}, {0, -9}, 2.5, 10};
@@ -37,14 +35,7 @@ struct Assembler {
   void Show(double x, double y, const std::string& s) {
     words.AddString(font, {x, y}, {x + 5.0 * s.size(), y}, Ascii(s));
   }
-  std::string Written() {
-    std::fflush(out);
-    return std::string(buf, len);
-  }
-  ~Assembler() {
-    std::fclose(out);
-    std::free(buf);
-  }
+  std::string Written() { return out.Written(); }
 };
 
 TEST(WordAssembler, JoinsBreaksAndEndsPages) {
