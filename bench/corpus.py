@@ -18,7 +18,9 @@ python3-matplotlib, gnuplot-nox, graphviz, fig2dev, pango1.0-tools, psutils,
 enscript. A document whose producer is missing is skipped with a note.
 
 Usage: bench/corpus.py [build-dir] [--keep DIR] [--only WORD]...
+(--only keeps the producers whose function name holds WORD: truetype, pango, ...)
 """
+import json
 import os
 import re
 import shlex
@@ -27,6 +29,7 @@ import subprocess
 import sys
 import tempfile
 import textwrap
+import unicodedata
 
 sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
 import word_accuracy as wa  # noqa: E402
@@ -236,7 +239,6 @@ json.dump(labels, open(sys.argv[2], 'w'))
 
 
 def matplotlib_figure(work):
-    import json
     py = python_with('matplotlib')
     script = write(os.path.join(work, 'mpl_figure.py'), MPL_FIGURE)
     ps = os.path.join(work, 'mpl_figure.eps')
@@ -622,10 +624,18 @@ PRODUCERS = [truetype, matplotlib_text, latex_marks, groff_eqn, pango, gnuplot,
 
 # ---------------------------------------------------------------- measuring
 
+def visible(text):
+    """Text without format characters (bidi marks and embeddings, joiners),
+    which some converters write around right-to-left runs and a printed page
+    does not show; the truth has none."""
+    return ''.join(ch for ch in text if unicodedata.category(ch) != 'Cf')
+
+
 def layout_modes(build):
-    """Converters run in a layout mode, where one exists."""
+    """The converter as it is, and converters in a layout mode where one exists."""
     quillon = os.path.realpath(os.path.join(build, 'quillon'))
-    modes = []
+    modes = [('quillon', lambda ps, work: run([quillon, '-utf8', ps], work,
+                                              check=False).stdout)]
     probe = subprocess.run([quillon, '-layout', '-'], input=b'', capture_output=True)
     if probe.returncode == 0:
         modes.append(('quillon -layout', lambda ps, work: run(
@@ -643,13 +653,15 @@ def layout_modes(build):
 
 
 def main():
-    args = sys.argv[1:]
-    keep, only = None, []
-    while '--keep' in args or '--only' in args:
-        k = args.index('--keep') if '--keep' in args else args.index('--only')
-        (only.append(args[k + 1]) if args[k] == '--only' else None)
-        keep = args[k + 1] if args[k] == '--keep' else keep
-        del args[k:k + 2]
+    args, keep, only = [], None, []
+    rest = iter(sys.argv[1:])
+    for a in rest:
+        if a == '--keep':
+            keep = next(rest)
+        elif a == '--only':
+            only.append(next(rest))
+        else:
+            args.append(a)
     build = args[0] if args else os.path.join(wa.SRC, 'build')
     work = keep or tempfile.mkdtemp(prefix='quillon-corpus-')
     os.makedirs(work, exist_ok=True)
@@ -671,7 +683,7 @@ def main():
         for name, ps, truth, *_ in docs:
             scores, words = [], 0
             for _, convert in tools:
-                acc, words = wa.accuracy(truth, wa.decode(convert(ps, work)))
+                acc, words = wa.accuracy(truth, visible(wa.decode(convert(ps, work))))
                 scores.append(acc)
             print('%-32s %6d  %s' % (name, words, '  '.join('%16.4f' % s for s in scores)))
         listings = [d for d in docs if d[3:] == ('listing',)]
