@@ -646,6 +646,35 @@ count (stack ) print =
   EXPECT_EQ(11800, s[2].numbers[1]);  // c after the painted space
 }
 
+// The job's procedures that the prelude calls may save and restore, a
+// save of their own or one made before the operator: what the prelude
+// keeps between calls is out of the restore's reach.
+TEST_F(Prelude, JobProceduresMaySaveAndRestore) {
+  struct Case {
+    const char* paint;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"/k { pop pop currentpoint s restore /s save def moveto (-) show } def /w (abc) def "
+       "/s save def /k load w kshow s restore",
+       {"a", "-", "b", "-", "c"}},
+      {"{ pop pop save restore } (ab) kshow", {"a", "b"}},
+      {"/k { pop pop s restore /s save def } def /w (ab) def /s save def /k load w kshow",
+       {"a", "b"}},
+      {"{ pop pop c 0 3 -1 roll put save c show restore } (ab) cshow", {"a", "b"}},
+      {"/SR 10 dict dup begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def "
+       "/FontBBox [0 0 500 700] def /Encoding StandardEncoding def /BuildChar { save 3 1 roll "
+       "pop pop 500 0 0 0 500 700 setcachedevice 0 0 500 700 rectfill restore } def end "
+       "definefont pop /SR findfont 10 scalefont setfont (ab) show",
+       {"ab"}},
+  };
+  for (auto& c : cases) {
+    Job j = Gs(std::string("/Courier findfont 10 scalefont setfont /c (X) def 100 100 moveto ") +
+               c.paint + " count (stack ) print =\n");
+    EXPECT_EQ(c.pieces, Pieces(j.stream)) << c.paint;
+    EXPECT_EQ("stack 0\n", j.run.err) << c.paint;
+  }
+}
+
 TEST_F(Prelude, OnlyThePaintingOperatorsReport) {
   Job j = Gs(R"ps(
 /Nested 10 dict dup begin
