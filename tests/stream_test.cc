@@ -650,9 +650,15 @@ count (stack ) print =
 // save of their own or one made before the operator: what the prelude
 // keeps between calls is out of the restore's reach.
 TEST_F(Prelude, JobProceduresMaySaveAndRestore) {
+  const std::string bad =
+      "/Bad 10 dict dup begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def "
+      "/FontBBox [0 0 500 700] def /Encoding StandardEncoding def /BuildChar { exch pop 120 eq "
+      "{ 1 0 get } if 500 0 0 0 500 700 setcachedevice } def end definefont pop "
+      "/Bad findfont 10 scalefont setfont ";
   struct Case {
-    const char* paint;
+    std::string paint;
     std::vector<std::string> pieces;
+    std::string err = "";
   } cases[] = {
       {"/k { pop pop currentpoint s restore /s save def moveto (-) show } def /w (abc) def "
        "/s save def /k load w kshow s restore",
@@ -666,12 +672,21 @@ TEST_F(Prelude, JobProceduresMaySaveAndRestore) {
        "pop pop 500 0 0 0 500 700 setcachedevice 0 0 500 700 rectfill restore } def end "
        "definefont pop /SR findfont 10 scalefont setfont (ab) show",
        {"ab"}},
+      // Error handlers, for an error in a glyph procedure as it is painted,
+      // which leaves operands of its own.
+      {bad + "errordict /typecheck { save restore stop } put mark { (axb) show } stopped = cleartomark (ab) show",
+       {"axb", "ab"},
+       "true\n"},
+      {bad + "/s save def errordict /typecheck { s restore /s save def stop } put "
+             "mark { (axb) show } stopped = cleartomark (ab) show",
+       {"axb", "ab"},
+       "true\n"},
   };
   for (auto& c : cases) {
-    Job j = Gs(std::string("/Courier findfont 10 scalefont setfont /c (X) def 100 100 moveto ") +
-               c.paint + " count (stack ) print =\n");
+    Job j = Gs("/Courier findfont 10 scalefont setfont /c (X) def 100 100 moveto " + c.paint +
+               " count (stack ) print =\n");
     EXPECT_EQ(c.pieces, Pieces(j.stream)) << c.paint;
-    EXPECT_EQ("stack 0\n", j.run.err) << c.paint;
+    EXPECT_EQ(c.err + "stack 0\n", j.run.err) << c.paint;
   }
 }
 
