@@ -144,6 +144,7 @@ struct Job {
 
 struct JobOptions {
   std::vector<std::string> preludes;  // after the character-reporting one
+  std::vector<std::string> before;    // options ahead of it
   std::vector<std::pair<std::string, std::string>> env;
   bool fromStdin = false;
 };
@@ -158,7 +159,9 @@ class Prelude : public testing::Test {
   // /dev/null.
   Job Gs(const std::string& doc, const JobOptions& o = {}) {
     std::vector<std::string> argv = {"sh", "-c", "exec \"$@\" 3>&1 >/dev/null", "sh", "gs",
-                                     "@" GS_RESPONSE_DIR "/quillon.gs", OCR_PRELUDE};
+                                     "@" GS_RESPONSE_DIR "/quillon.gs"};
+    argv.insert(argv.end(), o.before.begin(), o.before.end());
+    argv.push_back(OCR_PRELUDE);
     argv.insert(argv.end(), o.preludes.begin(), o.preludes.end());
     RunOptions ro;
     ro.env = o.env;
@@ -288,7 +291,7 @@ showpage
         EXPECT_EQ(2u + 256, d.numbers.size());
         EXPECT_EQ(256, d.numbers[1]);
         break;
-      case 'F':
+      case 'F':  // n x y x' y' e m s
         EXPECT_EQ(1, d.lines);
         EXPECT_EQ(8u, d.numbers.size());
         break;
@@ -482,6 +485,62 @@ TEST_F(Prelude, StringsAreCutAtTheirFontsSpaceCharacter) {
             Pieces(j.stream));
 }
 
+// QF carries the code that strings are cut at: the first code below 256
+// whose glyph is space or G20, or 256 when there is none.
+TEST_F(Prelude, FontsCarryTheirSpaceCode) {
+  struct Case {
+    const char* encoding;
+    long space;
+  } cases[] = {
+      {"StandardEncoding", 32},
+      {"StandardEncoding 256 array copy dup 32 /at put dup 64 /space put", 64},
+      {"StandardEncoding 256 array copy dup 32 /underscore put", 256},
+      {"[ /G41 /G20 /G42 /space ]", 1},
+      {"[ /A /B ]", 256},
+      {"300 array dup 0 1 299 { /A put dup } for pop dup 280 /space put", 256},
+      {"ISOLatin1Encoding 256 array copy dup 32 /underscore put", 160},
+  };
+  for (auto& c : cases) {
+    Job j = Gs(std::string(kReencode) + "/F " + c.encoding +
+               " /Helvetica findfont reencode /F findfont 10 scalefont setfont 100 100 moveto "
+               "(A) show\n");
+    auto fonts = Only(j.stream, 'F');
+    ASSERT_EQ(1u, fonts.size()) << c.encoding;
+    ASSERT_EQ(8u, fonts[0].numbers.size()) << c.encoding;
+    EXPECT_EQ(c.space, fonts[0].numbers[7]) << c.encoding;
+  }
+}
+
+// Strings in a font whose record still holds go past the font check: with
+// -dQUILLON_COUNT_CHECKS the prelude notes each check on standard error.
+TEST_F(Prelude, RecordsSpareTheFontCheck) {
+  struct Case {
+    const char* paint;
+    int checks;
+  } cases[] = {
+      {"20 { (word) show } repeat", 1},
+      {"10 { (a) show { pop pop } (bc) kshow (de) [ 1 0 1 0 ] xyshow } repeat", 1},
+      {"/Helvetica findfont 10 scalefont setfont 5 { (a) show c setfont (b) show } repeat", 2},
+      {"5 { (a) show gsave 2 2 scale (b) show grestore } repeat", 10},
+      {"(a) show save (b) show restore (c) show", 1},
+      {"save (a) show restore (b) show", 2},
+      {"(a) show c dup length dict copy dup /Encoding ISOLatin1Encoding put /L exch definefont "
+       "setfont 5 { (b) show } repeat",
+       2},
+  };
+  for (auto& c : cases) {
+    JobOptions o;
+    o.before = {"-dQUILLON_COUNT_CHECKS"};
+    Job j = Gs(std::string("/Courier findfont 10 scalefont setfont /c currentfont def "
+                           "100 100 moveto ") +
+                   c.paint + "\n",
+               o);
+    std::string notes;
+    for (int i = 0; i < c.checks; ++i) notes += "checkFont\n";
+    EXPECT_EQ(notes, j.run.err) << c.paint;
+  }
+}
+
 // Spacing that falls only on the space character, or on none, leaves
 // strings to be cut at spaces as show's are.
 TEST_F(Prelude, PieceEndsIncludeExtraSpacing) {
@@ -602,6 +661,50 @@ count (stack ) print =
   EXPECT_EQ("pair 97 98\npair 98 32\npair 32 99\nstack 0\n", j.run.err);
   auto s = Only(j.stream, 'S');
   EXPECT_EQ(11800, s[2].numbers[1]);  // c after the painted space
+}
+
+// The job's procedures that the prelude calls may save and restore, a
+// save of their own or one made before the operator: what the prelude
+// keeps between calls is out of the restore's reach.
+TEST_F(Prelude, JobProceduresMaySaveAndRestore) {
+  const std::string bad =
+      "/Bad 10 dict dup begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def "
+      "/FontBBox [0 0 500 700] def /Encoding StandardEncoding def /BuildChar { exch pop 120 eq "
+      "{ 1 0 get } if 500 0 0 0 500 700 setcachedevice } def end definefont pop "
+      "/Bad findfont 10 scalefont setfont ";
+  struct Case {
+    std::string paint;
+    std::vector<std::string> pieces;
+    std::string err = "";
+  } cases[] = {
+      {"/k { pop pop currentpoint s restore /s save def moveto (-) show } def /w (abc) def "
+       "/s save def /k load w kshow s restore",
+       {"a", "-", "b", "-", "c"}},
+      {"{ pop pop save restore } (ab) kshow", {"a", "b"}},
+      {"/k { pop pop s restore /s save def } def /w (ab) def /s save def /k load w kshow",
+       {"a", "b"}},
+      {"{ pop pop c 0 3 -1 roll put save c show restore } (ab) cshow", {"a", "b"}},
+      {"/SR 10 dict dup begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def "
+       "/FontBBox [0 0 500 700] def /Encoding StandardEncoding def /BuildChar { save 3 1 roll "
+       "pop pop 500 0 0 0 500 700 setcachedevice 0 0 500 700 rectfill restore } def end "
+       "definefont pop /SR findfont 10 scalefont setfont (ab) show",
+       {"ab"}},
+      // Error handlers, for an error in a glyph procedure as it is painted,
+      // which leaves operands of its own.
+      {bad + "errordict /typecheck { save restore stop } put mark { (axb) show } stopped = cleartomark (ab) show",
+       {"axb", "ab"},
+       "true\n"},
+      {bad + "/s save def errordict /typecheck { s restore /s save def stop } put "
+             "mark { (axb) show } stopped = cleartomark (ab) show",
+       {"axb", "ab"},
+       "true\n"},
+  };
+  for (auto& c : cases) {
+    Job j = Gs("/Courier findfont 10 scalefont setfont /c (X) def 100 100 moveto " + c.paint +
+               " count (stack ) print =\n");
+    EXPECT_EQ(c.pieces, Pieces(j.stream)) << c.paint;
+    EXPECT_EQ(c.err + "stack 0\n", j.run.err) << c.paint;
+  }
 }
 
 TEST_F(Prelude, OnlyThePaintingOperatorsReport) {

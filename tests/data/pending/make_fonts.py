@@ -1,0 +1,235 @@
+#!/usr/bin/python3
+"""Writes the fixtures here that carry glyphs of DejaVu Sans
+(fonts-dejavu-core), through python3-fonttools: a Type 42 subset with
+FontMatrix [1 0 0 1 0 0] and the TrueType's own FontBBox, as pdftops,
+ps2write and matplotlib write TrueType fonts; and Type 3 fonts of the usual
+1000 units per em with DejaVu's Hebrew and Arabic outlines and uniXXXX glyph
+names, so that the right-to-left cases stand apart from the Type 42 one.
+Run it again to remake them.
+
+Usage: tests/data/pending/make_fonts.py
+"""
+import binascii
+import io
+import os
+import textwrap
+
+from fontTools import subset
+from fontTools.agl import UV2AGL
+from fontTools.pens.basePen import BasePen
+from fontTools.ttLib import TTFont
+
+HERE = os.path.dirname(os.path.realpath(__file__))
+DEJAVU = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'
+
+
+def type42(name, text, codes):
+    """PostScript that defines font name with the glyphs of text; codes maps
+    a byte above 127 to the character it stands for, the rest are ASCII."""
+    opts = subset.Options()
+    opts.glyph_names = True
+    opts.notdef_outline = True
+    opts.layout_features = []
+    opts.drop_tables += ['GSUB', 'GPOS', 'GDEF', 'kern', 'FFTM', 'post']
+    opts.name_IDs = []
+    font = TTFont(DEJAVU)
+    sub = subset.Subsetter(opts)
+    sub.populate(text=text + ''.join(codes.values()))
+    sub.subset(font)
+    order = font.getGlyphOrder()
+    cmap = font.getBestCmap()
+    head = font['head']
+    buf = io.BytesIO()
+    font.save(buf)
+    data = binascii.hexlify(buf.getvalue()).decode()
+
+    def glyph(uv):
+        return UV2AGL.get(uv, 'uni%04X' % uv)
+
+    out = ['11 dict begin', '/FontName /%s def' % name, '/FontType 42 def', '/PaintType 0 def',
+           '/FontMatrix [1 0 0 1 0 0] def',
+           '/FontBBox [%d %d %d %d] def' % (head.xMin, head.yMin, head.xMax, head.yMax),
+           '/Encoding StandardEncoding 256 array copy def']
+    for code, ch in sorted(codes.items()):
+        out.append('Encoding %d /%s put' % (code, glyph(ord(ch))))
+    out.append('/CharStrings %d dict dup begin' % (len(cmap) + 1))
+    out.append('/.notdef 0 def')
+    for uv, g in sorted(cmap.items()):
+        out.append('/%s %d def' % (glyph(uv), order.index(g)))
+    out += ['end readonly def', '/sfnts [', '<']
+    out += [data[i:i + 72] for i in range(0, len(data), 72)]
+    out += ['00>', '] def', 'currentdict end', '/%s exch definefont pop' % name]
+    return out
+
+
+class PathPen(BasePen):
+    """PostScript path operators of a glyph, scaled to 1000 units per em."""
+
+    def __init__(self, glyphs, scale):
+        super().__init__(glyphs)
+        self.ops, self.scale = [], scale
+
+    def _xy(self, *points):
+        return ' '.join('%d %d' % (round(x * self.scale), round(y * self.scale))
+                        for x, y in points)
+
+    def _moveTo(self, p):
+        self.ops.append(self._xy(p) + ' m')
+
+    def _lineTo(self, p):
+        self.ops.append(self._xy(p) + ' l')
+
+    def _curveToOne(self, p1, p2, p3):
+        self.ops.append(self._xy(p1, p2, p3) + ' c')
+
+    def _closePath(self):
+        self.ops.append('h')
+
+
+def type3(name, text, codes):
+    """PostScript that defines a Type 3 font name in the usual glyph space of
+    1000 units per em, whose glyphs are DejaVu Sans's outlines for text;
+    codes as for type42."""
+    font = TTFont(DEJAVU)
+    cmap = font.getBestCmap()
+    glyphs = font.getGlyphSet()
+    scale = 1000 / font['head'].unitsPerEm
+    out = ['12 dict begin', '/FontName /%s def' % name, '/FontType 3 def',
+           '/FontMatrix [0.001 0 0 0.001 0 0] def', '/FontBBox [-50 -300 1100 900] def',
+           '/Encoding StandardEncoding 256 array copy def']
+    for code, ch in sorted(codes.items()):
+        out.append('Encoding %d /%s put' % (code, 'uni%04X' % ord(ch)))
+    chars = sorted(set(text + ''.join(codes.values())))
+    out.append('/CharProcs %d dict dup begin' % (len(chars) + 1))
+    out.append('/.notdef { 500 0 setcharwidth } def')
+    for ch in chars:
+        g = cmap[ord(ch)]
+        pen = PathPen(glyphs, scale)
+        glyphs[g].draw(pen)
+        width = round(font['hmtx'][g][0] * scale)
+        name_ = UV2AGL.get(ord(ch), 'uni%04X' % ord(ch)) if ord(ch) < 128 else 'uni%04X' % ord(ch)
+        out.append('/%s { %d 0 -50 -300 1100 900 setcachedevice' % (name_, width))
+        out += textwrap.wrap(' '.join(pen.ops) + (' fill' if pen.ops else ''), 76)
+        out.append('} def')
+    out += ['end def',
+            '/m /moveto load def /l /lineto load def /c /curveto load def',
+            '/h /closepath load def',
+            '/BuildGlyph { exch begin CharProcs exch 2 copy known not { pop /.notdef } if',
+            '  get exec end } def',
+            '/BuildChar { 1 index /Encoding get exch get 1 index /BuildGlyph get exec } def',
+            'currentdict end', '/%s exch definefont pop' % name]
+    return out
+
+
+def ps_bytes(text, codes):
+    back = {ch: code for code, ch in codes.items()}
+    out = []
+    for ch in text:
+        b = back.get(ch, ord(ch))
+        out.append('\\' + ch if ch in '()\\' else chr(b) if 32 <= b < 127 else '\\%03o' % b)
+    return '(' + ''.join(out) + ')'
+
+
+def rtl(ch):
+    return '\u0590' <= ch <= '\u08ff' or '\ufb1d' <= ch <= '\ufeff'
+
+
+def runs(line):
+    """Runs of a right-to-left line in logical order, each (text, rtl); a
+    space belongs to the right-to-left side."""
+    out = []
+    for ch in line:
+        r = rtl(ch) or ch == ' '
+        if out and out[-1][1] == r:
+            out[-1][0] += ch
+        else:
+            out.append([ch, r])
+    return out
+
+
+def leftward(line, codes):
+    """A right-to-left line painted from the right margin in logical order:
+    each right-to-left glyph placed leftward of the last, each
+    left-to-right run as one string at its place."""
+    out = []
+    for text, r in runs(line):
+        for piece in (text if r else [text]):
+            out.append('%s L' % ps_bytes(piece, codes))
+    return out
+
+
+def visual(line):
+    """The glyphs of a right-to-left line in visual order, left to right."""
+    order = []
+    for text, r in runs(line):
+        order.append(text[::-1] if r else text)
+    return ''.join(reversed(order))
+
+
+HEBREW = ['\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd',
+          '\u05d4\u05d2\u05e8\u05e1\u05d4 3.14 \u05e9\u05dc Ghostscript '
+          '\u05d7\u05d3\u05e9\u05d4']
+# Arabic as Pango paints it: presentation forms (seen initial, lam-alef
+# final, meem isolated; ain initial, lam, yeh, kaf medial, meem final).
+ARABIC_FORMS = '\ufeb3\ufefc\ufee1 \ufecb\ufee0\ufef4\ufedc\ufee2 2024'
+ARABIC = '\u0633\u0644\u0627\u0645 \u0639\u0644\u064a\u0643\u0645 2024'
+LEFTWARD = ['/L { dup stringwidth pop neg 0 rmoveto currentpoint 3 -1 roll show moveto } def']
+
+
+def codes_for(text):
+    chars = sorted({ch for ch in text if ord(ch) > 127})
+    return {128 + k: ch for k, ch in enumerate(chars)}
+
+
+def write(name, comment, lines, truth):
+    with open(os.path.join(HERE, name + '.ps'), 'w') as f:
+        f.write('\n'.join(['%!PS'] + ['% ' + c for c in comment] + lines + ['showpage']) + '\n')
+    with open(os.path.join(HERE, name + '.txt'), 'w', encoding='utf-8') as f:
+        f.write('\n'.join(truth) + '\n\f\n')
+
+
+def main():
+    text = ['Type 42 words in a font of 2048 units per em.', 'A second line, here.']
+    write('type42_unit_em',
+          ['A Type 42 font as pdftops and ps2write write a TrueType font: FontMatrix',
+           '[1 0 0 1 0 0], a glyph space of one unit per em, and a FontBBox in the',
+           "TrueType's own 2048 units per em. Its sfnts hold a subset of DejaVu Sans",
+           '(Bitstream Vera licence); made by make_fonts.py.'],
+          type42('DejaVuSans-Subset', ''.join(text), {}) +
+          ['/DejaVuSans-Subset findfont 12 scalefont setfont',
+           '72 700 moveto %s show' % ps_bytes(text[0], {}),
+           '72 684 moveto %s show' % ps_bytes(text[1], {})], text)
+
+    codes = codes_for(''.join(HEBREW))
+    font = type3('DejaVuSans-Hebrew', ''.join(HEBREW), codes)
+    body = ['/DejaVuSans-Hebrew findfont 14 scalefont setfont'] + LEFTWARD
+    for k, line in enumerate(HEBREW):
+        body.append('400 %d moveto' % (700 - 20 * k))
+        body += leftward(line, codes)
+    write('rtl_leftward',
+          ['Hebrew as Pango and cairo paint it: from the right margin in logical',
+           'order, each glyph placed leftward of the one before; a number and a',
+           'Latin word inside run left to right. Made by make_fonts.py.'],
+          font + body, HEBREW)
+
+    body = ['/DejaVuSans-Hebrew findfont 14 scalefont setfont']
+    for k, line in enumerate(HEBREW):
+        body.append('72 %d moveto %s show' % (700 - 20 * k, ps_bytes(visual(line), codes)))
+    write('rtl_visual',
+          ['Hebrew painted left to right in visual order, one string a line, as a',
+           'PDF converter may write it: it reads in logical order. Made by',
+           'make_fonts.py.'],
+          font + body, HEBREW)
+
+    codes = codes_for(ARABIC_FORMS)
+    body = ['/DejaVuSans-Arabic findfont 14 scalefont setfont'] + LEFTWARD
+    body.append('400 700 moveto')
+    body += leftward(ARABIC_FORMS, codes)
+    write('arabic_forms',
+          ['Arabic in presentation forms, placed leftward glyph by glyph, with a',
+           'number: it reads as its letters in logical order. Made by make_fonts.py.'],
+          type3('DejaVuSans-Arabic', ARABIC_FORMS, codes) + body, [ARABIC])
+
+
+if __name__ == '__main__':
+    main()
