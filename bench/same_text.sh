@@ -1,10 +1,12 @@
 #!/bin/bash
 # What two quillon binaries write, byte for byte, with their exit statuses,
-# in ISO Latin-1 and in UTF-8: every fixture (with its .args), the sample,
+# in ISO Latin-1 and in UTF-8: every fixture (with its .args), the pending
+# fixtures, the sample,
 # the edge cases beside this script and the real documents of
 # bench/real_docs.sh. Each binary runs with the response file of its own
 # build.
-# Usage: bench/same_text.sh OLD-QUILLON NEW-QUILLON
+# Usage: bench/same_text.sh OLD-QUILLON NEW-QUILLON [DIR]...
+# (each DIR adds the documents below it, such as bench/corpus.py --keep DIR)
 # Prints one line for each run that differs; exits 1 if any does.
 set -euo pipefail
 old=$(realpath "$1")
@@ -14,9 +16,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 bash "$src/bench/real_docs.sh" "$work/docs"
-docs=("$src"/tests/data/ps/*.ps "$src/tests/data/sample.ps" "$src/bench/stream_cases.ps")
+docs=("$src"/tests/data/ps/*.ps "$src"/tests/data/pending/*.ps "$src/tests/data/sample.ps"
+      "$src/bench/stream_cases.ps")
 for ps in "$work"/docs/*.ps; do
   [ -s "$ps" ] && docs+=("$ps")
+done
+for dir in "${@:3}"; do
+  while IFS= read -r -d '' ps; do docs+=("$ps"); done < <(find "$dir" -name '*.ps' -size +0 -print0 | sort -z)
 done
 
 run() {  # binary out options... document
