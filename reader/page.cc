@@ -1,13 +1,299 @@
-// The page stage, which for now passes each word straight on.
+// The page stage: a page is held whole, then written in the order that it
+// reads.
+//
+// Running text is written as it was painted. Typesetters paint a page in
+// its reading order, column after column and sheet after sheet, and that
+// order is better than any that positions alone give (two columns, n-up
+// sheets). Plotting and drawing programs do not: they paint tick labels
+// bottom-up, the title last and the legend anywhere. Such labels are told
+// from running text by two things at once: their lines in paint order are
+// short (kLabelWords words at most), and among a run of such lines the
+// paint order climbs the page often (at least kFigureUps times, and in at
+// least kFigureUpShare of the steps from one line to the next), where
+// running text climbs only at the top of a new column or sheet, between
+// long lines. A run of label lines that climbs so is a figure, a whole page
+// or a region between lines of running text: its level words are read in
+// rows from the top, each row left to right, and its turned labels (axis
+// titles) come after, as painted.
 #include "reader/page.h"
 
-void PageStage::Add(Separator separator, std::string_view text, const Placed&) {
-  if (separator != Separator::none) sink_.Put(separator == Separator::space ? ' ' : '\n');
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// A line of at most this many words can be a label: tick values, legend
+// entries, node names and titles are short, lines of running text long.
+constexpr size_t kLabelWords = 6;
+// A run of label lines is a figure when it has at least kFigureLines level
+// lines and its paint order climbs at least kFigureUps times, in at least
+// kFigureUpShare of its steps. Two climbs keep a title painted last, or a
+// header painted after the body, from turning a page round.
+constexpr size_t kFigureLines = 3;
+constexpr size_t kFigureUps = 2;
+constexpr double kFigureUpShare = 0.25;
+// A word more than kStrayHeights times as tall as the page's usual word,
+// or further than kStrayDistance usual heights from the page's usual
+// place (text far off the page, a glyph scaled to fill the sheet), is no
+// label: it neither makes nor joins a figure.
+constexpr double kStrayHeights = 8;
+constexpr double kStrayDistance = 100;
+
+// Layout mode: a gap between rows of more than kBlankPitch times the
+// page's usual step from row to row is a blank line; a word whose column
+// would lie past kMaxColumn (text far off the page) is set at it.
+constexpr double kBlankPitch = 1.6;
+// Words less than kSpacedGap characters apart are one space apart, as in
+// proportional text, whose spaces the grid does not measure well; wider
+// gaps are columns, set at their place on the grid.
+constexpr double kSpacedGap = 1.5;
+constexpr int64_t kMaxColumn = 400;
+
+bool IsLevel(const Placed& p) { return p.frame == kPageFrame; }
+
+// Across the page's frame y grows down the page.
+int64_t Mid(const Placed& p) { return (p.box.minY + p.box.maxY) / 2; }
+
+// Whether the line starting with word a climbs above the one starting with
+// word b: a's middle lies above b's top.
+bool Climbs(const Placed& a, const Placed& b) { return Mid(a) < b.box.minY; }
+
+// The number of characters of a word, UTF-8 or Latin-1 alike for the
+// letters that matter to the grid.
+size_t Characters(std::string_view text) {
+  size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xc0) != 0x80;
+  return n;
+}
+
+double Median(std::vector<double>& v) {
+  if (v.empty()) return 0;
+  auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+  std::nth_element(v.begin(), mid, v.end());
+  return *mid;
+}
+
+// Level words, given by index, in rows from the top: a row is led by its
+// highest word and takes in every word whose middle lies within that
+// word's extent across; each row is ordered left to right.
+std::vector<std::vector<size_t>> Rows(const std::vector<PageStage::Word>& words,
+                                      std::vector<size_t> level) {
+  std::stable_sort(level.begin(), level.end(), [&](size_t a, size_t b) {
+    return Mid(words[a].box) < Mid(words[b].box);
+  });
+  std::vector<std::vector<size_t>> rows;
+  const Placed* lead = nullptr;
+  for (size_t i : level) {
+    const Placed& p = words[i].box;
+    // Each within the other's extent, so that a tall word leads no row of
+    // small ones.
+    if (!lead || Mid(p) > lead->box.maxY || Mid(*lead) < p.box.minY) {
+      rows.emplace_back();
+      lead = &p;
+    }
+    rows.back().push_back(i);
+  }
+  for (auto& row : rows)
+    std::stable_sort(row.begin(), row.end(), [&](size_t a, size_t b) {
+      return words[a].box.box.minX < words[b].box.box.minX;
+    });
+  return rows;
+}
+
+}  // namespace
+
+void PageStage::Put(Separator separator, std::string_view text) {
+  if (separator != Separator::none && pageHasWords_)
+    sink_.Put(separator == Separator::space ? ' ' : '\n');
   sink_.Write(text);
   pageHasWords_ = true;
 }
 
+void PageStage::Add(Separator separator, std::string_view text, const Placed& box) {
+  if (streaming_) {
+    Put(separator, text);
+    return;
+  }
+  // A word written on without a separator (pieces of a long string) is
+  // part of the word before it, wherever that goes.
+  if (separator == Separator::none && !words_.empty()) {
+    bytes_.append(text);
+    words_.back().size += static_cast<uint32_t>(text.size());
+  } else {
+    words_.push_back({separator, static_cast<uint32_t>(bytes_.size()),
+                      static_cast<uint32_t>(text.size()), box});
+    bytes_.append(text);
+  }
+  if (words_.size() > kHeldWords || bytes_.size() > kHeldBytes) {
+    WritePainted(0, words_.size());
+    words_.clear();
+    bytes_.clear();
+    streaming_ = true;
+  }
+}
+
+void PageStage::WritePainted(size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) Put(words_[i].separator, TextOf(words_[i]));
+}
+
+void PageStage::WriteRows(const std::vector<size_t>& level) {
+  for (const auto& row : Rows(words_, level)) {
+    Separator s = Separator::newline;
+    for (size_t i : row) {
+      Put(s, TextOf(words_[i]));
+      s = Separator::space;
+    }
+  }
+}
+
+void PageStage::Write() {
+  if (words_.empty()) return;
+  if (layout_) {
+    WriteLayout();
+  } else {
+    // The page's lines as painted: [start, end) of words.
+    std::vector<std::pair<size_t, size_t>> lines;
+    for (size_t i = 0; i < words_.size(); ++i) {
+      if (i == 0 || words_[i].separator == Separator::newline) lines.push_back({i, i});
+      lines.back().second = i + 1;
+    }
+    // The page's usual word: its height and its middle.
+    std::vector<double> heights, xs, ys;
+    for (const Word& w : words_) {
+      if (!IsLevel(w.box)) continue;
+      heights.push_back(static_cast<double>(w.box.box.maxY - w.box.box.minY));
+      xs.push_back(static_cast<double>(w.box.box.minX));
+      ys.push_back(static_cast<double>(Mid(w.box)));
+    }
+    double height = Median(heights), x = Median(xs), y = Median(ys);
+    auto stray = [&](const Placed& p) {
+      double h = static_cast<double>(p.box.maxY - p.box.minY);
+      double reach = kStrayDistance * height;
+      return h > kStrayHeights * height ||
+             std::abs(static_cast<double>(p.box.minX) - x) > reach ||
+             std::abs(static_cast<double>(Mid(p)) - y) > reach;
+    };
+    auto isLabel = [&](const std::pair<size_t, size_t>& l) {
+      bool level = true;
+      for (size_t i = l.first; i < l.second; ++i) {
+        if (IsLevel(words_[i].box) && stray(words_[i].box)) return false;
+        level = level && IsLevel(words_[i].box);
+      }
+      return !level || l.second - l.first <= kLabelWords;
+    };
+    auto isLevelLine = [&](const std::pair<size_t, size_t>& l) {
+      for (size_t i = l.first; i < l.second; ++i)
+        if (!IsLevel(words_[i].box)) return false;
+      return true;
+    };
+    size_t k = 0;
+    while (k < lines.size()) {
+      if (!isLabel(lines[k])) {
+        WritePainted(lines[k].first, lines[k].second);
+        ++k;
+        continue;
+      }
+      size_t end = k;
+      while (end < lines.size() && isLabel(lines[end])) ++end;
+      size_t levelLines = 0, ups = 0;
+      const Placed* last = nullptr;
+      for (size_t j = k; j < end; ++j) {
+        if (!isLevelLine(lines[j])) continue;
+        const Placed& first = words_[lines[j].first].box;
+        if (last && Climbs(first, *last)) ++ups;
+        last = &first;
+        ++levelLines;
+      }
+      bool figure = levelLines >= kFigureLines && ups >= kFigureUps &&
+                    static_cast<double>(ups) >= kFigureUpShare * static_cast<double>(levelLines - 1);
+      if (!figure) {
+        WritePainted(lines[k].first, lines[end - 1].second);
+      } else {
+        std::vector<size_t> level;
+        for (size_t i = lines[k].first; i < lines[end - 1].second; ++i)
+          if (IsLevel(words_[i].box)) level.push_back(i);
+        WriteRows(level);
+        // The turned labels after, as painted, each starting a line.
+        bool lineStart = true;
+        for (size_t j = k; j < end; ++j) {
+          if (isLevelLine(lines[j])) continue;
+          lineStart = true;
+          for (size_t i = lines[j].first; i < lines[j].second; ++i) {
+            if (IsLevel(words_[i].box)) continue;
+            Put(lineStart ? Separator::newline : words_[i].separator, TextOf(words_[i]));
+            lineStart = false;
+          }
+        }
+      }
+      k = end;
+    }
+  }
+  words_.clear();
+  bytes_.clear();
+}
+
+// Layout mode: the level words in rows from the top, each set at the
+// column that its left edge gives on a grid of the page's usual character
+// width, counted from the page's left margin; one blank line where rows
+// lie further apart than usual; turned words after, as lines of their own.
+void PageStage::WriteLayout() {
+  std::vector<size_t> level;
+  std::vector<double> widths;
+  int64_t margin = INT64_MAX;
+  for (size_t i = 0; i < words_.size(); ++i) {
+    const Placed& p = words_[i].box;
+    if (!IsLevel(p)) continue;
+    level.push_back(i);
+    margin = std::min(margin, p.box.minX);
+    size_t n = Characters(TextOf(words_[i]));
+    if (n > 0 && p.box.maxX > p.box.minX)
+      widths.push_back(static_cast<double>(p.box.maxX - p.box.minX) / static_cast<double>(n));
+  }
+  double cw = Median(widths);
+  auto rows = Rows(words_, level);
+  std::vector<double> steps;
+  for (size_t r = 1; r < rows.size(); ++r)
+    steps.push_back(static_cast<double>(Mid(words_[rows[r][0]].box) -
+                                        Mid(words_[rows[r - 1][0]].box)));
+  std::vector<double> sorted = steps;
+  double pitch = Median(sorted);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (pageHasWords_) {
+      sink_.Put('\n');
+      if (r > 0 && pitch > 0 && steps[r - 1] > kBlankPitch * pitch) sink_.Put('\n');
+    }
+    int64_t cursor = 0, lastEnd = 0;
+    for (size_t i : rows[r]) {
+      const Placed& p = words_[i].box;
+      int64_t column = cursor;
+      bool spaced = cursor > 0 && static_cast<double>(p.box.minX - lastEnd) < kSpacedGap * cw;
+      if (cw > 0 && !spaced) {
+        double c = std::round(static_cast<double>(p.box.minX - margin) / cw);
+        column = static_cast<int64_t>(std::clamp(c, 0.0, static_cast<double>(kMaxColumn)));
+      }
+      if (cursor > 0 && column <= cursor) column = cursor + 1;
+      for (; cursor < column; ++cursor) sink_.Put(' ');
+      std::string_view text = TextOf(words_[i]);
+      sink_.Write(text);
+      cursor += static_cast<int64_t>(Characters(text));
+      lastEnd = p.box.maxX;
+      pageHasWords_ = true;
+    }
+  }
+  bool lineStart = true;
+  for (size_t i = 0; i < words_.size(); ++i) {
+    if (IsLevel(words_[i].box)) {
+      lineStart = true;
+      continue;
+    }
+    Put(lineStart ? Separator::newline : words_[i].separator, TextOf(words_[i]));
+    lineStart = false;
+  }
+}
+
 void PageStage::EndText() {
+  Write();
   if (pageHasWords_) sink_.Put('\n');
 }
 
@@ -15,4 +301,5 @@ void PageStage::EndPage() {
   EndText();
   sink_.Write("\f\n");
   pageHasWords_ = false;
+  streaming_ = false;
 }
