@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <utility>
 
 namespace {
@@ -33,6 +34,9 @@ constexpr size_t kLabelWords = 6;
 constexpr size_t kFigureLines = 3;
 constexpr size_t kFigureUps = 2;
 constexpr double kFigureUpShare = 0.25;
+// A climb back to where a line of the run already starts is the page
+// painted over again, not a label: it does not count.
+//
 // A word more than kStrayHeights times as tall as the page's usual word,
 // or further than kStrayDistance usual heights from the page's usual
 // place (text far off the page, a glyph scaled to fill the sheet), is no
@@ -198,10 +202,12 @@ void PageStage::Write() {
       while (end < lines.size() && isLabel(lines[end])) ++end;
       size_t levelLines = 0, ups = 0;
       const Placed* last = nullptr;
+      std::set<std::pair<int64_t, int64_t>> starts;
       for (size_t j = k; j < end; ++j) {
         if (!isLevelLine(lines[j])) continue;
         const Placed& first = words_[lines[j].first].box;
-        if (last && Climbs(first, *last)) ++ups;
+        bool again = !starts.insert({first.box.minX, Mid(first)}).second;
+        if (last && !again && Climbs(first, *last)) ++ups;
         last = &first;
         ++levelLines;
       }
