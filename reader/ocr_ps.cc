@@ -19,7 +19,7 @@ void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options) {
   FontTables fonts;
   GlyphTranslator glyphs(charset);
   TextSink sink(out);
-  PageStage page(sink, options.layout);
+  PageStage page(sink, options.layout, charset);
   WordAssembler words(charset, page);
   Text text;  // one string's, its buffer kept from one to the next
   for (;;) {

@@ -63,13 +63,6 @@ int64_t Mid(const Placed& p) { return (p.box.minY + p.box.maxY) / 2; }
 // word b: a's middle lies above b's top.
 bool Climbs(const Placed& a, const Placed& b) { return Mid(a) < b.box.minY; }
 
-// The number of characters of a word, UTF-8 or Latin-1 alike for the
-// letters that matter to the grid.
-size_t Characters(std::string_view text) {
-  size_t n = 0;
-  for (unsigned char c : text) n += (c & 0xc0) != 0x80;
-  return n;
-}
 
 double Median(std::vector<double>& v) {
   if (v.empty()) return 0;
@@ -106,6 +99,14 @@ std::vector<std::vector<size_t>> Rows(const std::vector<PageStage::Word>& words,
 }
 
 }  // namespace
+
+// The columns that a word's text takes on the grid.
+size_t PageStage::Characters(std::string_view text) const {
+  if (!utf8_) return text.size();
+  size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xc0) != 0x80;
+  return n;
+}
 
 void PageStage::Put(Separator separator, std::string_view text) {
   if (separator != Separator::none && pageHasWords_)

@@ -12,12 +12,14 @@
 
 #include "reader/geometry.h"
 #include "reader/sink.h"
+#include "reader/text.h"
 
 enum class Separator { none, space, newline };
 
 class PageStage {
  public:
-  explicit PageStage(TextSink& sink, bool layout = false) : sink_(sink), layout_(layout) {}
+  explicit PageStage(TextSink& sink, bool layout = false, Charset charset = Charset::latin1)
+      : sink_(sink), layout_(layout), utf8_(charset == Charset::utf8) {}
 
   void Add(Separator separator, std::string_view text, const Placed& box);
   // Ends the page's last line and the page.
@@ -43,11 +45,13 @@ class PageStage {
   void WritePainted(size_t from, size_t to);
   void WriteRows(const std::vector<size_t>& level);
   void WriteLayout();
+  size_t Characters(std::string_view text) const;
   void Put(Separator separator, std::string_view text);
   std::string_view TextOf(const Word& w) const { return {bytes_.data() + w.offset, w.size}; }
 
   TextSink& sink_;
   bool layout_;
+  bool utf8_;  // characters are counted in it on the grid
   bool pageHasWords_ = false;  // written to the sink
   bool streaming_ = false;     // the page outgrew what is held
   std::vector<Word> words_;
