@@ -257,3 +257,29 @@ REN\'EE \"Uber \"uber G\"odel.
 }
 
 }  // namespace
+
+// A plot placed between paragraphs: its labels, painted bottom-up with the
+// title last, read from the top between the paragraphs, which keep their
+// lines as painted.
+TEST_F(RealDocuments, FigureBetweenParagraphsReadsFromTheTop) {
+  Shell("cp " DATA_DIR "/ps/plot_labels.ps plot.eps");
+  WriteFile(dir + "/doc.tex", R"tex(\documentclass{article}\usepackage{graphicx}
+\pagestyle{empty}\begin{document}
+Before the figure comes a paragraph long enough to fill a line or two of
+running text, so that the page is not a figure of its own.
+
+\begin{center}\includegraphics[width=0.8\textwidth]{plot.eps}\end{center}
+
+After the figure another paragraph follows, long enough to fill a line or
+two of running text, and it ends the page.
+\end{document}
+)tex");
+  Shell("latex -interaction=batchmode doc.tex > /dev/null && dvips -q doc.dvi -o doc.ps");
+  RunResult r = Convert("doc.ps");
+  EXPECT_EQ(0, r.status) << r.err;
+  std::string labels = ReadFile(DATA_DIR "/ps/plot_labels.txt");
+  labels.erase(labels.find('\f'));
+  size_t at = r.out.find("paragraph long enough");
+  EXPECT_NE(std::string::npos, at) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("\n" + labels + "After the figure", at)) << r.out;
+}
