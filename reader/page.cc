@@ -54,14 +54,14 @@ constexpr double kBlankPitch = 1.6;
 constexpr double kSpacedGap = 1.5;
 constexpr int64_t kMaxColumn = 400;
 
-bool IsLevel(const Placed& p) { return p.frame == kPageFrame; }
+bool IsLevel(const PageStage::Word& w) { return w.level; }
 
 // Across the page's frame y grows down the page.
-int64_t Mid(const Placed& p) { return (p.box.minY + p.box.maxY) / 2; }
+int64_t Mid(const PageStage::Word& p) { return (p.box.minY + p.box.maxY) / 2; }
 
 // Whether the line starting with word a climbs above the one starting with
 // word b: a's middle lies above b's top.
-bool Climbs(const Placed& a, const Placed& b) { return Mid(a) < b.box.minY; }
+bool Climbs(const PageStage::Word& a, const PageStage::Word& b) { return Mid(a) < b.box.minY; }
 
 
 double Median(std::vector<double>& v) {
@@ -77,12 +77,12 @@ double Median(std::vector<double>& v) {
 std::vector<std::vector<size_t>> Rows(const std::vector<PageStage::Word>& words,
                                       std::vector<size_t> level) {
   std::stable_sort(level.begin(), level.end(), [&](size_t a, size_t b) {
-    return Mid(words[a].box) < Mid(words[b].box);
+    return Mid(words[a]) < Mid(words[b]);
   });
   std::vector<std::vector<size_t>> rows;
-  const Placed* lead = nullptr;
+  const PageStage::Word* lead = nullptr;
   for (size_t i : level) {
-    const Placed& p = words[i].box;
+    const PageStage::Word& p = words[i];
     // Each within the other's extent, so that a tall word leads no row of
     // small ones.
     if (!lead || Mid(p) > lead->box.maxY || Mid(*lead) < p.box.minY) {
@@ -93,7 +93,7 @@ std::vector<std::vector<size_t>> Rows(const std::vector<PageStage::Word>& words,
   }
   for (auto& row : rows)
     std::stable_sort(row.begin(), row.end(), [&](size_t a, size_t b) {
-      return words[a].box.box.minX < words[b].box.box.minX;
+      return words[a].box.minX < words[b].box.minX;
     });
   return rows;
 }
@@ -126,8 +126,8 @@ void PageStage::Add(Separator separator, std::string_view text, const Placed& bo
     bytes_.append(text);
     words_.back().size += static_cast<uint32_t>(text.size());
   } else {
-    words_.push_back({separator, static_cast<uint32_t>(bytes_.size()),
-                      static_cast<uint32_t>(text.size()), box});
+    words_.push_back({separator, box.frame == kPageFrame, static_cast<uint32_t>(bytes_.size()),
+                      static_cast<uint32_t>(text.size()), box.box});
     bytes_.append(text);
   }
   if (words_.size() > kHeldWords || bytes_.size() > kHeldBytes) {
@@ -152,27 +152,56 @@ void PageStage::WriteRows(const std::vector<size_t>& level) {
   }
 }
 
+// Whether some run of short lines climbs the page often enough to be a
+// figure, counting every climb and every word: most pages of running text
+// are seen to be none at once, and a page that is ends up one on a closer
+// look only, with its repaints and stray words set apart.
+bool PageStage::MayHoldFigure() const {
+  size_t ups = 0;
+  const Word* last = nullptr;
+  for (const auto& l : lines_) {
+    bool level = true;
+    for (size_t i = l.first; i < l.second && level; ++i) level = words_[i].level;
+    if (level && l.second - l.first > kLabelWords) {
+      ups = 0;
+      last = nullptr;
+      continue;
+    }
+    if (!level) continue;
+    if (last && Climbs(words_[l.first], *last) && ++ups >= kFigureUps) return true;
+    last = &words_[l.first];
+  }
+  return false;
+}
+
 void PageStage::Write() {
   if (words_.empty()) return;
   if (layout_) {
     WriteLayout();
   } else {
     // The page's lines as painted: [start, end) of words.
-    std::vector<std::pair<size_t, size_t>> lines;
+    std::vector<std::pair<size_t, size_t>>& lines = lines_;
+    lines.clear();
     for (size_t i = 0; i < words_.size(); ++i) {
       if (i == 0 || words_[i].separator == Separator::newline) lines.push_back({i, i});
       lines.back().second = i + 1;
     }
+    if (!MayHoldFigure()) {
+      WritePainted(0, words_.size());
+      words_.clear();
+      bytes_.clear();
+      return;
+    }
     // The page's usual word: its height and its middle.
     std::vector<double> heights, xs, ys;
     for (const Word& w : words_) {
-      if (!IsLevel(w.box)) continue;
-      heights.push_back(static_cast<double>(w.box.box.maxY - w.box.box.minY));
-      xs.push_back(static_cast<double>(w.box.box.minX));
-      ys.push_back(static_cast<double>(Mid(w.box)));
+      if (!IsLevel(w)) continue;
+      heights.push_back(static_cast<double>(w.box.maxY - w.box.minY));
+      xs.push_back(static_cast<double>(w.box.minX));
+      ys.push_back(static_cast<double>(Mid(w)));
     }
     double height = Median(heights), x = Median(xs), y = Median(ys);
-    auto stray = [&](const Placed& p) {
+    auto stray = [&](const PageStage::Word& p) {
       double h = static_cast<double>(p.box.maxY - p.box.minY);
       double reach = kStrayDistance * height;
       return h > kStrayHeights * height ||
@@ -182,14 +211,14 @@ void PageStage::Write() {
     auto isLabel = [&](const std::pair<size_t, size_t>& l) {
       bool level = true;
       for (size_t i = l.first; i < l.second; ++i) {
-        if (IsLevel(words_[i].box) && stray(words_[i].box)) return false;
-        level = level && IsLevel(words_[i].box);
+        if (IsLevel(words_[i]) && stray(words_[i])) return false;
+        level = level && IsLevel(words_[i]);
       }
       return !level || l.second - l.first <= kLabelWords;
     };
     auto isLevelLine = [&](const std::pair<size_t, size_t>& l) {
       for (size_t i = l.first; i < l.second; ++i)
-        if (!IsLevel(words_[i].box)) return false;
+        if (!IsLevel(words_[i])) return false;
       return true;
     };
     size_t k = 0;
@@ -202,11 +231,11 @@ void PageStage::Write() {
       size_t end = k;
       while (end < lines.size() && isLabel(lines[end])) ++end;
       size_t levelLines = 0, ups = 0;
-      const Placed* last = nullptr;
+      const PageStage::Word* last = nullptr;
       std::set<std::pair<int64_t, int64_t>> starts;
       for (size_t j = k; j < end; ++j) {
         if (!isLevelLine(lines[j])) continue;
-        const Placed& first = words_[lines[j].first].box;
+        const PageStage::Word& first = words_[lines[j].first];
         bool again = !starts.insert({first.box.minX, Mid(first)}).second;
         if (last && !again && Climbs(first, *last)) ++ups;
         last = &first;
@@ -219,7 +248,7 @@ void PageStage::Write() {
       } else {
         std::vector<size_t> level;
         for (size_t i = lines[k].first; i < lines[end - 1].second; ++i)
-          if (IsLevel(words_[i].box)) level.push_back(i);
+          if (IsLevel(words_[i])) level.push_back(i);
         WriteRows(level);
         // The turned labels after, as painted, each starting a line.
         bool lineStart = true;
@@ -227,7 +256,7 @@ void PageStage::Write() {
           if (isLevelLine(lines[j])) continue;
           lineStart = true;
           for (size_t i = lines[j].first; i < lines[j].second; ++i) {
-            if (IsLevel(words_[i].box)) continue;
+            if (IsLevel(words_[i])) continue;
             Put(lineStart ? Separator::newline : words_[i].separator, TextOf(words_[i]));
             lineStart = false;
           }
@@ -249,7 +278,7 @@ void PageStage::WriteLayout() {
   std::vector<double> widths;
   int64_t margin = INT64_MAX;
   for (size_t i = 0; i < words_.size(); ++i) {
-    const Placed& p = words_[i].box;
+    const PageStage::Word& p = words_[i];
     if (!IsLevel(p)) continue;
     level.push_back(i);
     margin = std::min(margin, p.box.minX);
@@ -261,8 +290,8 @@ void PageStage::WriteLayout() {
   auto rows = Rows(words_, level);
   std::vector<double> steps;
   for (size_t r = 1; r < rows.size(); ++r)
-    steps.push_back(static_cast<double>(Mid(words_[rows[r][0]].box) -
-                                        Mid(words_[rows[r - 1][0]].box)));
+    steps.push_back(static_cast<double>(Mid(words_[rows[r][0]]) -
+                                        Mid(words_[rows[r - 1][0]])));
   std::vector<double> sorted = steps;
   double pitch = Median(sorted);
   for (size_t r = 0; r < rows.size(); ++r) {
@@ -272,7 +301,7 @@ void PageStage::WriteLayout() {
     }
     int64_t cursor = 0, lastEnd = 0;
     for (size_t i : rows[r]) {
-      const Placed& p = words_[i].box;
+      const PageStage::Word& p = words_[i];
       int64_t column = cursor;
       bool spaced = cursor > 0 && static_cast<double>(p.box.minX - lastEnd) < kSpacedGap * cw;
       if (cw > 0 && !spaced) {
@@ -290,7 +319,7 @@ void PageStage::WriteLayout() {
   }
   bool lineStart = true;
   for (size_t i = 0; i < words_.size(); ++i) {
-    if (IsLevel(words_[i].box)) {
+    if (IsLevel(words_[i])) {
       lineStart = true;
       continue;
     }

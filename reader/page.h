@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "reader/geometry.h"
@@ -34,10 +35,12 @@ class PageStage {
   static constexpr size_t kHeldWords = 20000;
   static constexpr size_t kHeldBytes = 1 << 20;
 
+  // A word held: its box in the page's frame, if it reads level.
   struct Word {
     Separator separator;
+    bool level;
     uint32_t offset, size;  // of its text in bytes_
-    Placed box;
+    WordBox box;
   };
 
  private:
@@ -45,6 +48,7 @@ class PageStage {
   void WritePainted(size_t from, size_t to);
   void WriteRows(const std::vector<size_t>& level);
   void WriteLayout();
+  bool MayHoldFigure() const;
   size_t Characters(std::string_view text) const;
   void Put(Separator separator, std::string_view text);
   std::string_view TextOf(const Word& w) const { return {bytes_.data() + w.offset, w.size}; }
@@ -56,4 +60,5 @@ class PageStage {
   bool streaming_ = false;     // the page outgrew what is held
   std::vector<Word> words_;
   std::string bytes_;
+  std::vector<std::pair<size_t, size_t>> lines_;  // of the page being written
 };
