@@ -53,6 +53,9 @@ constexpr double kBlankPitch = 1.6;
 // gaps are columns, set at their place on the grid.
 constexpr double kSpacedGap = 1.5;
 constexpr int64_t kMaxColumn = 400;
+// The ways of reading that a page's grid is chosen from; words that read
+// any further way are set after the grid.
+constexpr size_t kLayoutWays = 8;
 
 bool IsLevel(const PageStage::Word& w) { return w.level; }
 
@@ -127,7 +130,7 @@ void PageStage::Add(Separator separator, std::string_view text, const Placed& bo
     words_.back().size += static_cast<uint32_t>(text.size());
   } else {
     words_.push_back({separator, box.frame == kPageFrame, static_cast<uint32_t>(bytes_.size()),
-                      static_cast<uint32_t>(text.size()), box.box});
+                      static_cast<uint32_t>(text.size()), box.box, box.frame});
     bytes_.append(text);
   }
   if (words_.size() > kHeldWords || bytes_.size() > kHeldBytes) {
@@ -269,17 +272,32 @@ void PageStage::Write() {
   bytes_.clear();
 }
 
-// Layout mode: the level words in rows from the top, each set at the
-// column that its left edge gives on a grid of the page's usual character
-// width, counted from the page's left margin; one blank line where rows
-// lie further apart than usual; turned words after, as lines of their own.
+// Layout mode: the words that read the page's main way in rows from the
+// top, each set at the column that its left edge gives on a grid of the
+// page's usual character width, counted from the page's left margin; one
+// blank line where rows lie further apart than usual; words that read
+// another way after, as lines of their own.
 void PageStage::WriteLayout() {
+  // The grid runs the way most of the page's words read: a sheet turned
+  // as a whole (n-up, landscape) is laid out as it reads.
+  std::vector<std::pair<Frame, size_t>> ways;
+  for (const Word& w : words_) {
+    auto way = std::find_if(ways.begin(), ways.end(),
+                            [&](const auto& f) { return SameWay(f.first, w.frame); });
+    if (way != ways.end()) ++way->second;
+    else if (ways.size() < kLayoutWays) ways.push_back({w.frame, 1});
+  }
+  Frame grid = kPageFrame;
+  size_t most = 0;
+  for (const auto& way : ways)
+    if (way.second > most) grid = way.first, most = way.second;
+  auto onGrid = [&](const Word& w) { return SameWay(grid, w.frame); };
   std::vector<size_t> level;
   std::vector<double> widths;
   int64_t margin = INT64_MAX;
   for (size_t i = 0; i < words_.size(); ++i) {
     const PageStage::Word& p = words_[i];
-    if (!IsLevel(p)) continue;
+    if (!onGrid(p)) continue;
     level.push_back(i);
     margin = std::min(margin, p.box.minX);
     size_t n = Characters(TextOf(words_[i]));
@@ -319,7 +337,7 @@ void PageStage::WriteLayout() {
   }
   bool lineStart = true;
   for (size_t i = 0; i < words_.size(); ++i) {
-    if (IsLevel(words_[i])) {
+    if (onGrid(words_[i])) {
       lineStart = true;
       continue;
     }

@@ -35,12 +35,13 @@ class PageStage {
   static constexpr size_t kHeldWords = 20000;
   static constexpr size_t kHeldBytes = 1 << 20;
 
-  // A word held: its box in the page's frame, if it reads level.
+  // A word held: its box in its frame; level: the frame is the page's.
   struct Word {
     Separator separator;
     bool level;
     uint32_t offset, size;  // of its text in bytes_
     WordBox box;
+    Frame frame;
   };
 
  private:
