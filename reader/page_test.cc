@@ -155,6 +155,11 @@ TEST(PageStage, LayoutKeepsIndentationColumnsAndBlankLines) {
             Page(words, true));
   // Without the option the same words read as words and lines.
   EXPECT_EQ("int f()\n{\nreturn 0;\n}\nname size\na 12\ny\n\f\n", Page(words));
+  // A sheet turned as a whole is laid out the way it reads; a level word
+  // on it comes after.
+  std::vector<Painted> turned = {{N, "a", Turned(10, 200)}, {S, "b", Turned(10, 100)},
+                                 {L, "c", Turned(22, 200)}, {L, "level", At(0, 50, 5)}};
+  EXPECT_EQ("a    b\nc\nlevel\n\f\n", Page(turned, true));
 }
 
 }  // namespace
