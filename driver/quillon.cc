@@ -25,6 +25,7 @@ const char* cmd = "quillon";
 int orientation = 0;  // 0 portrait, 1 landscape (rot270), 2 other landscape (rot90)
 int explicitFiles = 0;
 Charset charset = Charset::latin1;  // of the text; the locale's until an option sets it
+bool layout = false;                // pages laid out on a character grid
 bool jobFailed = false;  // some document did not convert
 
 // The current job's resources. The signal handler reads them, so they are
@@ -66,7 +67,9 @@ void usage() {
                "  -portrait        don't rotate (default)\n"
                "  -                read from stdin (default if no files specified)\n"
                "  -utf8            files after it in UTF-8 (default in a UTF-8 locale)\n"
-               "  -latin1          files after it in ISO Latin-1 (default otherwise)\n",
+               "  -latin1          files after it in ISO Latin-1 (default otherwise)\n"
+               "  -layout          files after it laid out as on the page\n"
+               "  -nolayout        files after it as words and lines (default)\n",
                cmd);
 }
 
@@ -235,7 +238,7 @@ void do_it(const char* file) {
   errno = err;
   if (pid < 0) fail(name, "cannot run gs");
 
-  FilterResult r = Filter(gs, text, charset);
+  FilterResult r = Filter(gs, text, ConvertOptions{charset, layout});
   std::fflush(text);
   int status = end_interpreter(writeError || r.end == StreamEnd::malformed);
   relay.join();
@@ -289,6 +292,10 @@ int main(int argc, char** argv) {
       charset = Charset::utf8;
     } else if (same_option(arg, "-latin1")) {
       charset = Charset::latin1;
+    } else if (same_option(arg, "-layout")) {
+      layout = true;
+    } else if (same_option(arg, "-nolayout")) {
+      layout = false;
     } else if (std::strcmp(arg, "-") == 0) {
       do_it(nullptr);
     } else if (arg[0] == '-') {

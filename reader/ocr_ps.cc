@@ -14,11 +14,12 @@ void RejectReport(const char* what) { throw MalformedReport{what}; }
 
 namespace {
 
-void Read(StreamParser& parser, std::FILE* out, Charset charset) {
+void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options) {
+  Charset charset = options.charset;
   FontTables fonts;
   GlyphTranslator glyphs(charset);
   TextSink sink(out);
-  PageStage page(sink);
+  PageStage page(sink, options.layout, charset);
   WordAssembler words(charset, page);
   Text text;  // one string's, its buffer kept from one to the next
   for (;;) {
@@ -50,9 +51,9 @@ void Read(StreamParser& parser, std::FILE* out, Charset charset) {
   }
 }
 
-ReportResult Convert(StreamParser& parser, std::FILE* out, Charset charset) {
+ReportResult Convert(StreamParser& parser, std::FILE* out, const ConvertOptions& options) {
   try {
-    Read(parser, out, charset);
+    Read(parser, out, options);
   } catch (const Truncated&) {
     return {StreamEnd::truncated, ""};
   } catch (const MalformedReport& m) {
@@ -63,12 +64,21 @@ ReportResult Convert(StreamParser& parser, std::FILE* out, Charset charset) {
 
 }  // namespace
 
-ReportResult ConvertReport(int in, std::FILE* out, Charset charset) {
+ReportResult ConvertReport(int in, std::FILE* out, const ConvertOptions& options) {
   StreamParser parser(in);
-  return Convert(parser, out, charset);
+  return Convert(parser, out, options);
+}
+
+ReportResult ConvertReport(std::string_view stream, std::FILE* out,
+                           const ConvertOptions& options) {
+  StreamParser parser(stream);
+  return Convert(parser, out, options);
+}
+
+ReportResult ConvertReport(int in, std::FILE* out, Charset charset) {
+  return ConvertReport(in, out, ConvertOptions{charset, false});
 }
 
 ReportResult ConvertReport(std::string_view stream, std::FILE* out, Charset charset) {
-  StreamParser parser(stream);
-  return Convert(parser, out, charset);
+  return ConvertReport(stream, out, ConvertOptions{charset, false});
 }

@@ -21,6 +21,14 @@ struct ReportResult {
   std::string message;
 };
 
+// How the text is written: its character set, and whether each page is
+// laid out on a character grid (indentation and columns kept) rather than
+// read as words and lines.
+struct ConvertOptions {
+  Charset charset = Charset::latin1;
+  bool layout = false;
+};
+
 // Reads the report stream from descriptor in to its end and writes the text
 // to out in charset. The caller decides how the program ends on a truncated
 // or malformed stream.
@@ -28,9 +36,16 @@ ReportResult ConvertReport(int in, std::FILE* out, Charset charset = Charset::la
 // The same for a stream held in memory.
 ReportResult ConvertReport(std::string_view stream, std::FILE* out,
                            Charset charset = Charset::latin1);
+// The same with options.
+ReportResult ConvertReport(int in, std::FILE* out, const ConvertOptions& options);
+ReportResult ConvertReport(std::string_view stream, std::FILE* out,
+                           const ConvertOptions& options);
 
 // The names by which the driver knows the reader.
 using FilterResult = ReportResult;
 inline ReportResult Filter(int in, std::FILE* out, Charset charset = Charset::latin1) {
   return ConvertReport(in, out, charset);
+}
+inline ReportResult Filter(int in, std::FILE* out, const ConvertOptions& options) {
+  return ConvertReport(in, out, options);
 }

@@ -1,13 +1,353 @@
-// The page stage, which for now passes each word straight on.
+// The page stage: a page is held whole, then written in the order that it
+// reads.
+//
+// Running text is written as it was painted. Typesetters paint a page in
+// its reading order, column after column and sheet after sheet, and that
+// order is better than any that positions alone give (two columns, n-up
+// sheets). Plotting and drawing programs do not: they paint tick labels
+// bottom-up, the title last and the legend anywhere. Such labels are told
+// from running text by two things at once: their lines in paint order are
+// short (kLabelWords words at most), and among a run of such lines the
+// paint order climbs the page often (at least kFigureUps times, and in at
+// least kFigureUpShare of the steps from one line to the next), where
+// running text climbs only at the top of a new column or sheet, between
+// long lines. A run of label lines that climbs so is a figure, a whole page
+// or a region between lines of running text: its level words are read in
+// rows from the top, each row left to right, and its turned labels (axis
+// titles) come after, as painted.
 #include "reader/page.h"
 
-void PageStage::Add(Separator separator, std::string_view text, const Placed&) {
-  if (separator != Separator::none) sink_.Put(separator == Separator::space ? ' ' : '\n');
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
+
+namespace {
+
+// A line of at most this many words can be a label: tick values, legend
+// entries, node names and titles are short, lines of running text long.
+constexpr size_t kLabelWords = 6;
+// A run of label lines is a figure when it has at least kFigureLines level
+// lines and its paint order climbs at least kFigureUps times, in at least
+// kFigureUpShare of its steps. Two climbs keep a title painted last, or a
+// header painted after the body, from turning a page round.
+constexpr size_t kFigureLines = 3;
+constexpr size_t kFigureUps = 2;
+constexpr double kFigureUpShare = 0.25;
+// A climb back to where a line of the run already starts is the page
+// painted over again, not a label: it does not count.
+//
+// A word more than kStrayHeights times as tall as the page's usual word,
+// or further than kStrayDistance usual heights from the page's usual
+// place (text far off the page, a glyph scaled to fill the sheet), is no
+// label: it neither makes nor joins a figure.
+constexpr double kStrayHeights = 8;
+constexpr double kStrayDistance = 100;
+
+// Layout mode: a gap between rows of more than kBlankPitch times the
+// page's usual step from row to row is a blank line; a word whose column
+// would lie past kMaxColumn (text far off the page) is set at it.
+constexpr double kBlankPitch = 1.6;
+// Words less than kSpacedGap characters apart are one space apart, as in
+// proportional text, whose spaces the grid does not measure well; wider
+// gaps are columns, set at their place on the grid.
+constexpr double kSpacedGap = 1.5;
+constexpr int64_t kMaxColumn = 400;
+// The ways of reading that a page's grid is chosen from; words that read
+// any further way are set after the grid.
+constexpr size_t kLayoutWays = 8;
+
+bool IsLevel(const PageStage::Word& w) { return w.level; }
+
+// Across the page's frame y grows down the page.
+int64_t Mid(const PageStage::Word& p) { return (p.box.minY + p.box.maxY) / 2; }
+
+// Whether the line starting with word a climbs above the one starting with
+// word b: a's middle lies above b's top.
+bool Climbs(const PageStage::Word& a, const PageStage::Word& b) { return Mid(a) < b.box.minY; }
+
+
+double Median(std::vector<double>& v) {
+  if (v.empty()) return 0;
+  auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+  std::nth_element(v.begin(), mid, v.end());
+  return *mid;
+}
+
+// Level words, given by index, in rows from the top: a row is led by its
+// highest word and takes in every word whose middle lies within that
+// word's extent across; each row is ordered left to right.
+std::vector<std::vector<size_t>> Rows(const std::vector<PageStage::Word>& words,
+                                      std::vector<size_t> level) {
+  std::stable_sort(level.begin(), level.end(), [&](size_t a, size_t b) {
+    return Mid(words[a]) < Mid(words[b]);
+  });
+  std::vector<std::vector<size_t>> rows;
+  const PageStage::Word* lead = nullptr;
+  for (size_t i : level) {
+    const PageStage::Word& p = words[i];
+    // Each within the other's extent, so that a tall word leads no row of
+    // small ones.
+    if (!lead || Mid(p) > lead->box.maxY || Mid(*lead) < p.box.minY) {
+      rows.emplace_back();
+      lead = &p;
+    }
+    rows.back().push_back(i);
+  }
+  for (auto& row : rows)
+    std::stable_sort(row.begin(), row.end(), [&](size_t a, size_t b) {
+      return words[a].box.minX < words[b].box.minX;
+    });
+  return rows;
+}
+
+}  // namespace
+
+// The columns that a word's text takes on the grid.
+size_t PageStage::Characters(std::string_view text) const {
+  if (!utf8_) return text.size();
+  size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xc0) != 0x80;
+  return n;
+}
+
+void PageStage::Put(Separator separator, std::string_view text) {
+  if (separator != Separator::none && pageHasWords_)
+    sink_.Put(separator == Separator::space ? ' ' : '\n');
   sink_.Write(text);
   pageHasWords_ = true;
 }
 
+void PageStage::Add(Separator separator, std::string_view text, const Placed& box) {
+  if (streaming_) {
+    Put(separator, text);
+    return;
+  }
+  // A word written on without a separator (pieces of a long string) is
+  // part of the word before it, wherever that goes.
+  if (separator == Separator::none && !words_.empty()) {
+    bytes_.append(text);
+    words_.back().size += static_cast<uint32_t>(text.size());
+  } else {
+    words_.push_back({separator, box.frame == kPageFrame, static_cast<uint32_t>(bytes_.size()),
+                      static_cast<uint32_t>(text.size()), box.box, box.frame});
+    bytes_.append(text);
+  }
+  if (words_.size() > kHeldWords || bytes_.size() > kHeldBytes) {
+    WritePainted(0, words_.size());
+    words_.clear();
+    bytes_.clear();
+    streaming_ = true;
+  }
+}
+
+void PageStage::WritePainted(size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) Put(words_[i].separator, TextOf(words_[i]));
+}
+
+void PageStage::WriteRows(const std::vector<size_t>& level) {
+  for (const auto& row : Rows(words_, level)) {
+    Separator s = Separator::newline;
+    for (size_t i : row) {
+      Put(s, TextOf(words_[i]));
+      s = Separator::space;
+    }
+  }
+}
+
+// Whether some run of short lines climbs the page often enough to be a
+// figure, counting every climb and every word: most pages of running text
+// are seen to be none at once, and a page that is ends up one on a closer
+// look only, with its repaints and stray words set apart.
+bool PageStage::MayHoldFigure() const {
+  size_t ups = 0;
+  const Word* last = nullptr;
+  for (const auto& l : lines_) {
+    bool level = true;
+    for (size_t i = l.first; i < l.second && level; ++i) level = words_[i].level;
+    if (level && l.second - l.first > kLabelWords) {
+      ups = 0;
+      last = nullptr;
+      continue;
+    }
+    if (!level) continue;
+    if (last && Climbs(words_[l.first], *last) && ++ups >= kFigureUps) return true;
+    last = &words_[l.first];
+  }
+  return false;
+}
+
+void PageStage::Write() {
+  if (words_.empty()) return;
+  if (layout_) {
+    WriteLayout();
+  } else {
+    // The page's lines as painted: [start, end) of words.
+    std::vector<std::pair<size_t, size_t>>& lines = lines_;
+    lines.clear();
+    for (size_t i = 0; i < words_.size(); ++i) {
+      if (i == 0 || words_[i].separator == Separator::newline) lines.push_back({i, i});
+      lines.back().second = i + 1;
+    }
+    if (!MayHoldFigure()) {
+      WritePainted(0, words_.size());
+      words_.clear();
+      bytes_.clear();
+      return;
+    }
+    // The page's usual word: its height and its middle.
+    std::vector<double> heights, xs, ys;
+    for (const Word& w : words_) {
+      if (!IsLevel(w)) continue;
+      heights.push_back(static_cast<double>(w.box.maxY - w.box.minY));
+      xs.push_back(static_cast<double>(w.box.minX));
+      ys.push_back(static_cast<double>(Mid(w)));
+    }
+    double height = Median(heights), x = Median(xs), y = Median(ys);
+    auto stray = [&](const PageStage::Word& p) {
+      double h = static_cast<double>(p.box.maxY - p.box.minY);
+      double reach = kStrayDistance * height;
+      return h > kStrayHeights * height ||
+             std::abs(static_cast<double>(p.box.minX) - x) > reach ||
+             std::abs(static_cast<double>(Mid(p)) - y) > reach;
+    };
+    auto isLabel = [&](const std::pair<size_t, size_t>& l) {
+      bool level = true;
+      for (size_t i = l.first; i < l.second; ++i) {
+        if (IsLevel(words_[i]) && stray(words_[i])) return false;
+        level = level && IsLevel(words_[i]);
+      }
+      return !level || l.second - l.first <= kLabelWords;
+    };
+    auto isLevelLine = [&](const std::pair<size_t, size_t>& l) {
+      for (size_t i = l.first; i < l.second; ++i)
+        if (!IsLevel(words_[i])) return false;
+      return true;
+    };
+    size_t k = 0;
+    while (k < lines.size()) {
+      if (!isLabel(lines[k])) {
+        WritePainted(lines[k].first, lines[k].second);
+        ++k;
+        continue;
+      }
+      size_t end = k;
+      while (end < lines.size() && isLabel(lines[end])) ++end;
+      size_t levelLines = 0, ups = 0;
+      const PageStage::Word* last = nullptr;
+      std::set<std::pair<int64_t, int64_t>> starts;
+      for (size_t j = k; j < end; ++j) {
+        if (!isLevelLine(lines[j])) continue;
+        const PageStage::Word& first = words_[lines[j].first];
+        bool again = !starts.insert({first.box.minX, Mid(first)}).second;
+        if (last && !again && Climbs(first, *last)) ++ups;
+        last = &first;
+        ++levelLines;
+      }
+      bool figure = levelLines >= kFigureLines && ups >= kFigureUps &&
+                    static_cast<double>(ups) >= kFigureUpShare * static_cast<double>(levelLines - 1);
+      if (!figure) {
+        WritePainted(lines[k].first, lines[end - 1].second);
+      } else {
+        std::vector<size_t> level;
+        for (size_t i = lines[k].first; i < lines[end - 1].second; ++i)
+          if (IsLevel(words_[i])) level.push_back(i);
+        WriteRows(level);
+        // The turned labels after, as painted, each starting a line.
+        bool lineStart = true;
+        for (size_t j = k; j < end; ++j) {
+          if (isLevelLine(lines[j])) continue;
+          lineStart = true;
+          for (size_t i = lines[j].first; i < lines[j].second; ++i) {
+            if (IsLevel(words_[i])) continue;
+            Put(lineStart ? Separator::newline : words_[i].separator, TextOf(words_[i]));
+            lineStart = false;
+          }
+        }
+      }
+      k = end;
+    }
+  }
+  words_.clear();
+  bytes_.clear();
+}
+
+// Layout mode: the words that read the page's main way in rows from the
+// top, each set at the column that its left edge gives on a grid of the
+// page's usual character width, counted from the page's left margin; one
+// blank line where rows lie further apart than usual; words that read
+// another way after, as lines of their own.
+void PageStage::WriteLayout() {
+  // The grid runs the way most of the page's words read: a sheet turned
+  // as a whole (n-up, landscape) is laid out as it reads.
+  std::vector<std::pair<Frame, size_t>> ways;
+  for (const Word& w : words_) {
+    auto way = std::find_if(ways.begin(), ways.end(),
+                            [&](const auto& f) { return SameWay(f.first, w.frame); });
+    if (way != ways.end()) ++way->second;
+    else if (ways.size() < kLayoutWays) ways.push_back({w.frame, 1});
+  }
+  Frame grid = kPageFrame;
+  size_t most = 0;
+  for (const auto& way : ways)
+    if (way.second > most) grid = way.first, most = way.second;
+  auto onGrid = [&](const Word& w) { return SameWay(grid, w.frame); };
+  std::vector<size_t> level;
+  std::vector<double> widths;
+  int64_t margin = INT64_MAX;
+  for (size_t i = 0; i < words_.size(); ++i) {
+    const PageStage::Word& p = words_[i];
+    if (!onGrid(p)) continue;
+    level.push_back(i);
+    margin = std::min(margin, p.box.minX);
+    size_t n = Characters(TextOf(words_[i]));
+    if (n > 0 && p.box.maxX > p.box.minX)
+      widths.push_back(static_cast<double>(p.box.maxX - p.box.minX) / static_cast<double>(n));
+  }
+  double cw = Median(widths);
+  auto rows = Rows(words_, level);
+  std::vector<double> steps;
+  for (size_t r = 1; r < rows.size(); ++r)
+    steps.push_back(static_cast<double>(Mid(words_[rows[r][0]]) -
+                                        Mid(words_[rows[r - 1][0]])));
+  std::vector<double> sorted = steps;
+  double pitch = Median(sorted);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (pageHasWords_) {
+      sink_.Put('\n');
+      if (r > 0 && pitch > 0 && steps[r - 1] > kBlankPitch * pitch) sink_.Put('\n');
+    }
+    int64_t cursor = 0, lastEnd = 0;
+    for (size_t i : rows[r]) {
+      const PageStage::Word& p = words_[i];
+      int64_t column = cursor;
+      bool spaced = cursor > 0 && static_cast<double>(p.box.minX - lastEnd) < kSpacedGap * cw;
+      if (cw > 0 && !spaced) {
+        double c = std::round(static_cast<double>(p.box.minX - margin) / cw);
+        column = static_cast<int64_t>(std::clamp(c, 0.0, static_cast<double>(kMaxColumn)));
+      }
+      if (cursor > 0 && column <= cursor) column = cursor + 1;
+      for (; cursor < column; ++cursor) sink_.Put(' ');
+      std::string_view text = TextOf(words_[i]);
+      sink_.Write(text);
+      cursor += static_cast<int64_t>(Characters(text));
+      lastEnd = p.box.maxX;
+      pageHasWords_ = true;
+    }
+  }
+  bool lineStart = true;
+  for (size_t i = 0; i < words_.size(); ++i) {
+    if (onGrid(words_[i])) {
+      lineStart = true;
+      continue;
+    }
+    Put(lineStart ? Separator::newline : words_[i].separator, TextOf(words_[i]));
+    lineStart = false;
+  }
+}
+
 void PageStage::EndText() {
+  Write();
   if (pageHasWords_) sink_.Put('\n');
 }
 
@@ -15,4 +355,5 @@ void PageStage::EndPage() {
   EndText();
   sink_.Write("\f\n");
   pageHasWords_ = false;
+  streaming_ = false;
 }

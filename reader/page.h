@@ -1,17 +1,26 @@
 #pragma once
 // The page stage: takes the words of a page, each with the separator in
-// front of it and its box, and passes the page on to the text sink; the
-// lines and the form feed that end a page are its own.
+// front of it and its box, holds the page, and passes it on to the text
+// sink in the order it reads: running text as it was painted, the labels
+// of a figure by rows from the top; or, in layout mode, laid out on a
+// character grid. The lines and the form feed that end a page are its own.
+#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-#include "reader/sink.h"
 #include "reader/geometry.h"
+#include "reader/sink.h"
+#include "reader/text.h"
 
 enum class Separator { none, space, newline };
 
 class PageStage {
  public:
-  explicit PageStage(TextSink& sink) : sink_(sink) {}
+  explicit PageStage(TextSink& sink, bool layout = false, Charset charset = Charset::latin1)
+      : sink_(sink), layout_(layout), utf8_(charset == Charset::utf8) {}
 
   void Add(Separator separator, std::string_view text, const Placed& box);
   // Ends the page's last line and the page.
@@ -20,7 +29,37 @@ class PageStage {
   // last page break still belongs to the document, but no page ended.
   void EndText();
 
+  // A page holds at most this many words, or bytes of text; past that it
+  // is written as painted and the rest of it streams on, so that memory
+  // stays bounded. Figures and listings are far smaller.
+  static constexpr size_t kHeldWords = 20000;
+  static constexpr size_t kHeldBytes = 1 << 20;
+
+  // A word held: its box in its frame; level: the frame is the page's.
+  struct Word {
+    Separator separator;
+    bool level;
+    uint32_t offset, size;  // of its text in bytes_
+    WordBox box;
+    Frame frame;
+  };
+
  private:
+  void Write();
+  void WritePainted(size_t from, size_t to);
+  void WriteRows(const std::vector<size_t>& level);
+  void WriteLayout();
+  bool MayHoldFigure() const;
+  size_t Characters(std::string_view text) const;
+  void Put(Separator separator, std::string_view text);
+  std::string_view TextOf(const Word& w) const { return {bytes_.data() + w.offset, w.size}; }
+
   TextSink& sink_;
-  bool pageHasWords_ = false;
+  bool layout_;
+  bool utf8_;  // characters are counted in it on the grid
+  bool pageHasWords_ = false;  // written to the sink
+  bool streaming_ = false;     // the page outgrew what is held
+  std::vector<Word> words_;
+  std::string bytes_;
+  std::vector<std::pair<size_t, size_t>> lines_;  // of the page being written
 };

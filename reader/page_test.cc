@@ -4,12 +4,47 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "reader/test_streams.h"
 
 namespace {
 
 using test_streams::MemoryFile;
+
+// A level word at x, its baseline at y on a y-down page, 10 units high and
+// 6 units a character wide.
+Placed At(int64_t x, int64_t y, size_t chars = 3) {
+  Placed p{};
+  p.frame = kPageFrame;
+  p.box = {x, y + 2, x + 6 * static_cast<int64_t>(chars), y - 8};
+  return p;
+}
+
+// A word running up the page.
+Placed Turned(int64_t x, int64_t y) {
+  Placed p{};
+  p.frame = {{0, -1}, {1, 0}};
+  p.box = {-y, x + 2, -y + 20, x - 8};
+  return p;
+}
+
+struct Painted {
+  Separator separator;
+  std::string text;
+  Placed box;
+};
+
+std::string Page(const std::vector<Painted>& words, bool layout = false) {
+  MemoryFile m;
+  TextSink sink(m.get());
+  PageStage page(sink, layout);
+  for (const Painted& w : words) page.Add(w.separator, w.text, w.box);
+  page.EndPage();
+  return m.Written();
+}
+
+constexpr Separator N = Separator::none, S = Separator::space, L = Separator::newline;
 
 TEST(PageStage, WordsSeparatorsAndPageEnds) {
   MemoryFile m;
@@ -34,6 +69,97 @@ TEST(PageStage, EndOfTextAfterAPageWritesNothing) {
   page.EndPage();
   page.EndText();
   EXPECT_EQ("ab\n\f\n", m.Written());
+}
+
+// Seven words a line: running text.
+std::vector<Painted> Line(int64_t x, int64_t y, char tag, bool first = false) {
+  std::vector<Painted> line;
+  for (int i = 0; i < 7; ++i)
+    line.push_back({i == 0 ? (first ? N : L) : S, std::string(1, tag) + std::to_string(i),
+                    At(x + 20 * i, y, 2)});
+  return line;
+}
+
+std::vector<Painted> Join(std::vector<std::vector<Painted>> parts) {
+  std::vector<Painted> all;
+  for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+TEST(PageStage, ReadingOrder) {
+  struct Case {
+    const char* name;
+    std::vector<Painted> words;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"two columns keep their paint order, the second climbing back up",
+       Join({Line(0, 100, 'a', true), Line(0, 112, 'b'), Line(200, 100, 'c'),
+             Line(200, 112, 'd')}),
+       "a0 a1 a2 a3 a4 a5 a6\nb0 b1 b2 b3 b4 b5 b6\nc0 c1 c2 c3 c4 c5 c6\n"
+       "d0 d1 d2 d3 d4 d5 d6\n\f\n"},
+      {"tick labels painted bottom-up read from the top",
+       {{N, "0", At(0, 300, 1)}, {L, "10", At(0, 250, 2)}, {L, "20", At(0, 200, 2)},
+        {L, "30", At(0, 150, 2)}, {L, "Title", At(40, 100, 5)}},
+       "Title\n30\n20\n10\n0\n\f\n"},
+      {"a row of labels reads left to right, a turned label last",
+       {{N, "y", Turned(10, 200)}, {L, "b", At(80, 300, 1)}, {S, "c", At(120, 300, 1)},
+        {L, "a", At(40, 300, 1)}, {L, "2", At(20, 250, 1)}, {L, "1", At(20, 200, 1)},
+        {L, "Top", At(60, 100, 3)}},
+       "Top\n1\n2\na b c\ny\n\f\n"},
+      {"a title painted last is one climb: paint order stays",
+       {{N, "one", At(0, 200)}, {L, "two", At(0, 250)}, {L, "three", At(0, 300, 5)},
+        {L, "Title", At(0, 100, 5)}},
+       "one\ntwo\nthree\nTitle\n\f\n"},
+      {"a figure between lines of running text is read within them",
+       Join({Line(0, 100, 'a', true),
+             {{L, "0", At(0, 400, 1)}, {L, "5", At(0, 300, 1)}, {L, "10", At(0, 200, 2)},
+              {L, "Plot", At(30, 150, 4)}},
+             Line(0, 500, 'z')}),
+       "a0 a1 a2 a3 a4 a5 a6\nPlot\n10\n5\n0\nz0 z1 z2 z3 z4 z5 z6\n\f\n"},
+      {"a page of labels painted over again keeps its paint order",
+       {{N, "top", At(0, 100)}, {L, "mid", At(0, 200)}, {L, "low", At(0, 300)},
+        {L, "top", At(0, 100)}, {L, "mid", At(0, 200)}, {L, "low", At(0, 300)},
+        {L, "top", At(0, 100)}},
+       "top\nmid\nlow\ntop\nmid\nlow\ntop\n\f\n"},
+      {"pieces written without a separator stay one word",
+       {{N, "0", At(0, 300, 1)}, {L, "lon", At(0, 250, 3)}, {N, "g", At(18, 250, 1)},
+        {L, "20", At(0, 200, 2)}, {L, "top", At(0, 100, 3)}},
+       "top\n20\nlong\n0\n\f\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text, Page(c.words)) << c.name;
+}
+
+// Past what a page holds, the page is written as painted: labels that
+// would be turned round stream on instead.
+TEST(PageStage, APageTooLargeToHoldStreamsInPaintOrder) {
+  std::vector<Painted> words;
+  std::string want;
+  for (size_t i = 0; i < PageStage::kHeldWords + 10; ++i) {
+    std::string text = std::to_string(i % 10);
+    words.push_back({i == 0 ? N : L, text, At(0, 100000 - 20 * static_cast<int64_t>(i % 1000), 1)});
+    want += (i == 0 ? "" : "\n") + text;
+  }
+  EXPECT_EQ(want + "\n\f\n", Page(words));
+}
+
+TEST(PageStage, LayoutKeepsIndentationColumnsAndBlankLines) {
+  // A listing in a 6-unit typewriter font, and a table's columns.
+  std::vector<Painted> words = {
+      {N, "int", At(60, 100, 3)},   {S, "f()", At(84, 100, 3)},   {L, "{", At(60, 112, 1)},
+      {L, "return", At(84, 124, 6)}, {S, "0;", At(126, 124, 2)}, {L, "}", At(60, 136, 1)},
+      {L, "name", At(60, 172, 4)},  {S, "size", At(120, 172, 4)}, {L, "a", At(60, 184, 1)},
+      {S, "12", At(120, 184, 2)},   {L, "y", Turned(10, 200)},
+  };
+  EXPECT_EQ("int f()\n{\n    return 0;\n}\n\nname      size\na         12\ny\n\f\n",
+            Page(words, true));
+  // Without the option the same words read as words and lines.
+  EXPECT_EQ("int f()\n{\nreturn 0;\n}\nname size\na 12\ny\n\f\n", Page(words));
+  // A sheet turned as a whole is laid out the way it reads; a level word
+  // on it comes after.
+  std::vector<Painted> turned = {{N, "a", Turned(10, 200)}, {S, "b", Turned(10, 100)},
+                                 {L, "c", Turned(22, 200)}, {L, "level", At(0, 50, 5)}};
+  EXPECT_EQ("a    b\nc\nlevel\n\f\n", Page(turned, true));
 }
 
 }  // namespace

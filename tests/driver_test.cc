@@ -26,7 +26,9 @@ const std::string kUsage =
     "  -portrait        don't rotate (default)\n"
     "  -                read from stdin (default if no files specified)\n"
     "  -utf8            files after it in UTF-8 (default in a UTF-8 locale)\n"
-    "  -latin1          files after it in ISO Latin-1 (default otherwise)\n";
+    "  -latin1          files after it in ISO Latin-1 (default otherwise)\n"
+    "  -layout          files after it laid out as on the page\n"
+    "  -nolayout        files after it as words and lines (default)\n";
 
 const std::string kBin = std::string(QUILLON).substr(0, std::string(QUILLON).rfind('/'));
 

@@ -109,6 +109,55 @@ TEST_F(RealDocuments, TextThroughEnscript) {
   ExpectWords("enscript listing", text, "plain.ps");
 }
 
+// A listing keeps every line's indentation under -layout, tabs included,
+// and its blank lines: the text is the source with the page's margin taken
+// off. Without the option its lines are words and single spaces.
+TEST_F(RealDocuments, ListingKeepsItsIndentationInLayoutMode) {
+  const std::string source =
+      "/* Sums its arguments. */\n"
+      "#include <stdlib.h>\n"
+      "\n"
+      "int main(int argc, char **argv)\n"
+      "{\n"
+      "    long sum = 0;\n"
+      "\n"
+      "    for (int i = 1; i < argc; ++i) {\n"
+      "        if (argv[i][0] == 0)\n"
+      "\t\tcontinue;\n"
+      "        sum += atol(argv[i]);   /* a column */\n"
+      "    }\n"
+      "    return sum > 0;\n"
+      "}\n";
+  WriteFile(dir + "/sum.c", source);
+  Shell("enscript -q -B -o sum.ps sum.c");
+  RunResult r = Convert("sum.ps", {"-layout"});
+  EXPECT_EQ(0, r.status) << r.err;
+  std::vector<std::string> lines;
+  size_t margin = std::string::npos;
+  for (size_t at = 0; at < r.out.size();) {
+    size_t end = r.out.find('\n', at);
+    if (end == std::string::npos) end = r.out.size();
+    std::string line = r.out.substr(at, end - at);
+    at = end + 1;
+    if (line == "\f") continue;
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (!line.empty()) margin = std::min(margin, line.find_first_not_of(' '));
+    lines.push_back(line);
+  }
+  std::string text;
+  for (const std::string& line : lines) text += (line.empty() ? line : line.substr(margin)) + "\n";
+  std::string expanded;  // the source with its tabs set every 8 columns
+  for (char c : source) {
+    size_t column = expanded.size() - (expanded.rfind('\n') + 1);
+    if (c == '\t') expanded.append(8 - column % 8, ' ');
+    else expanded += c;
+  }
+  EXPECT_EQ(expanded, text);
+  RunResult plain = Convert("sum.ps");
+  EXPECT_NE(std::string::npos, plain.out.find("\nsum += atol(argv[i]); /* a column */\n"))
+      << plain.out;
+}
+
 // Greek and Cyrillic set from real text in a font of glyphs named as the
 // Adobe Glyph List names them, and the same through a PDF and back by
 // cairo, which names them uniXXXX.
@@ -208,3 +257,29 @@ REN\'EE \"Uber \"uber G\"odel.
 }
 
 }  // namespace
+
+// A plot placed between paragraphs: its labels, painted bottom-up with the
+// title last, read from the top between the paragraphs, which keep their
+// lines as painted.
+TEST_F(RealDocuments, FigureBetweenParagraphsReadsFromTheTop) {
+  Shell("cp " DATA_DIR "/ps/plot_labels.ps plot.eps");
+  WriteFile(dir + "/doc.tex", R"tex(\documentclass{article}\usepackage{graphicx}
+\pagestyle{empty}\begin{document}
+Before the figure comes a paragraph long enough to fill a line or two of
+running text, so that the page is not a figure of its own.
+
+\begin{center}\includegraphics[width=0.8\textwidth]{plot.eps}\end{center}
+
+After the figure another paragraph follows, long enough to fill a line or
+two of running text, and it ends the page.
+\end{document}
+)tex");
+  Shell("latex -interaction=batchmode doc.tex > /dev/null && dvips -q doc.dvi -o doc.ps");
+  RunResult r = Convert("doc.ps");
+  EXPECT_EQ(0, r.status) << r.err;
+  std::string labels = ReadFile(DATA_DIR "/ps/plot_labels.txt");
+  labels.erase(labels.find('\f'));
+  size_t at = r.out.find("paragraph long enough");
+  EXPECT_NE(std::string::npos, at) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("\n" + labels + "After the figure", at)) << r.out;
+}
