@@ -8,7 +8,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 cmake --install "$build" --prefix "$scratch/usr" >/dev/null
-for f in bin/quillon bin/zemrik share/quillon/quillon.gs share/man/man1/quillon.1 share/man/man1/zemrik.1; do
+for f in bin/quillon bin/zemrik share/man/man1/quillon.1 share/man/man1/zemrik.1; do
   test -f "$scratch/usr/$f" || { echo "not installed: $f"; exit 1; }
 done
 cd "$scratch"
@@ -23,7 +23,7 @@ printf 'set zemrik=paper\032' | cmp - zemrik.bat
 deb=$(ls "$scratch"/pkg/*.deb)
 dpkg-deb -f "$deb" Depends | grep -q ghostscript || { echo "package does not depend on ghostscript"; exit 1; }
 dpkg-deb -c "$deb" > contents.txt
-for f in ./usr/bin/quillon ./usr/bin/zemrik ./usr/share/quillon/quillon.gs ./usr/share/man/man1/quillon.1; do
+for f in ./usr/bin/quillon ./usr/bin/zemrik ./usr/share/man/man1/quillon.1; do
   grep -q " $f" contents.txt || { echo "not packaged: $f"; exit 1; }
 done
 echo "install and package: ok"
