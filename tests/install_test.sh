@@ -26,7 +26,7 @@ lone/x "$src/tests/data/sample.ps" | cmp - built.txt || { echo "a copied binary 
 printf 'set zemrik=paper\032' | cmp - zemrik.bat
 gzip -dc "$scratch/usr/share/man/man1/quillon.1.gz" | grep -q '^\.TH QUILLON 1' || { echo "quillon(1) is not the manual"; exit 1; }
 
-(cd "$build" && cpack -G DEB -B "$scratch/pkg" > cpack.log 2>&1) || { cat "$build/cpack.log"; exit 1; }
+(cd "$build" && cpack -G DEB -B "$scratch/pkg" > "$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log"; exit 1; }
 deb=$(ls "$scratch"/pkg/*.deb)
 dpkg-deb -f "$deb" Depends | grep -q ghostscript || { echo "package does not depend on ghostscript"; exit 1; }
 dpkg-deb -f "$deb" Recommends | grep -q poppler-utils || { echo "package does not recommend poppler-utils"; exit 1; }
