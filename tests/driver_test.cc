@@ -550,9 +550,11 @@ pid_t StartSleeping(const std::string& dir, const std::string& tmp, const std::s
     execl(QUILLON, QUILLON, (dir + "/a.ps").c_str(), (dir + "/b.ps").c_str(), nullptr);
     _exit(127);
   }
-  for (int i = 0; i < 500 && std::count_if(ReadFile(pidFile).begin(), ReadFile(pidFile).end(),
-                                            [](char c) { return c == '\n'; }) < 2;
-       ++i)
+  auto lines = [&] {
+    std::string pids = ReadFile(pidFile);
+    return std::count(pids.begin(), pids.end(), '\n');
+  };
+  for (int i = 0; i < 500 && lines() < 2; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return pid;
 }
