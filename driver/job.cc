@@ -169,6 +169,7 @@ bool Job::PrepareDocument() {
   if (pipe2(pipe, O_CLOEXEC) != 0)
     return Fail(SystemError("cannot make a pipe for the document"), JobResult::fatal);
   document = pipe[0];
+  SignalsBlocked blocked;  // the feeder's thread keeps them blocked
   if (!feeder.Start(input.TakeStream(), pipe[1], [this] { Stop(StopReason::decodeError); }))
     return Fail(SystemError("cannot start reading the document"), JobResult::fatal);
   return true;

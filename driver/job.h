@@ -60,7 +60,10 @@ class Job {
   int pdfSource = -1;            // the PDF that pdftops reads
   int pdfOutput = -1;            // where pdftops writes its PostScript
   int reportRead = -1, errorWrite = -1, errorRead = -1, nullRead = -1, nullWrite = -1;
-  pid_t interpreter = 0, pdfConverter = 0;
+  // The interpreter's pid, which is its group's; negated once reaped. The
+  // feeder and the watchdog read it.
+  std::atomic<pid_t> interpreter{0};
+  pid_t pdfConverter = 0;
   int interpreterEnded = -1;     // a descriptor readable once it has ended
   int interpreterStatus = 0, pdfConverterStatus = 0;
   Feeder feeder;

@@ -478,8 +478,13 @@ TEST_F(BadInput, InterruptStopsAShellLoop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   kill(-pid, SIGINT);  // to the whole foreground group, as a terminal does
-  int status;
-  waitpid(pid, &status, 0);
+  int status = 0;
+  for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (kill(-pid, SIGKILL) == 0) {  // a loop that went on, and all it started
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << "the loop still ran";
+  }
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
   EXPECT_EQ("", ReadFile(marks)) << "the loop went on";
   ExpectNothingLeft("interrupted loop");
