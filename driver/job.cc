@@ -224,7 +224,9 @@ bool Job::StartInterpreter() {
   for (int& fd : preludes) CloseFd(fd);
   errno = err;
   if (pid < 0)
-    return Fail(SystemError(std::strcmp(failed, "exec") == 0 ? "cannot run gs" : "cannot start gs"),
+    return Fail(SystemError(std::strcmp(failed, "exec") == 0    ? "cannot run gs"
+                            : std::strcmp(failed, "setup") == 0 ? "cannot give gs its files"
+                                                                : "cannot start gs"),
                 JobResult::fatal);
   interpreter = pid;
   interpreterEnded = ProcessFd(pid);

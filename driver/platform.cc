@@ -111,17 +111,31 @@ void LowerLimit(int resource, uint64_t bytes) {
   setrlimit(resource, &limit);
 }
 
+// What the child tells when it cannot become the program.
+struct ChildFailure {
+  int step;  // 0: its descriptors and limits, 1: exec
+  int error;
+};
+
 // In the child, between fork and exec: system calls only.
 [[noreturn]] void RunChild(pid_t parent, const ChildSpec& spec, std::vector<int>& from,
                            int started, char** argv, char** envp) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(127);  // the parent died before the line above
   setpgid(0, spec.group);
-  // Move everything above the numbers it goes to, then into place: a
-  // source may sit on another's target.
+  // Move what sits below the numbers it goes to above them, then all into
+  // place: a source may sit on another's target. Few new descriptors, so
+  // that a tight descriptor limit still lets the child start.
   int top = static_cast<int>(from.size());
-  bool ok = (started = fcntl(started, F_DUPFD_CLOEXEC, top)) >= 0;
-  for (int t = 0; ok && t < top; ++t) ok = (from[t] = fcntl(from[t], F_DUPFD_CLOEXEC, top)) >= 0;
+  ChildFailure failure = {0, 0};
+  bool ok = true;
+  if (started < top) {
+    int moved = fcntl(started, F_DUPFD_CLOEXEC, top);
+    ok = moved >= 0;
+    if (ok) started = moved;  // else nothing has moved yet, and it stays where it is
+  }
+  for (int t = 0; ok && t < top; ++t)
+    if (from[t] < top) ok = (from[t] = fcntl(from[t], F_DUPFD_CLOEXEC, top)) >= 0;
   for (int t = 0; ok && t < top; ++t) ok = dup2(from[t], t) == t;
   if (ok) {
     struct rlimit none = {0, 0};
@@ -130,13 +144,14 @@ void LowerLimit(int resource, uint64_t bytes) {
     LowerLimit(RLIMIT_FSIZE, spec.fileBytes);
     // Nothing of ours, handlers or ignored signals, carries over.
     for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
-    sigset_t none_blocked;
-    sigemptyset(&none_blocked);
-    sigprocmask(SIG_SETMASK, &none_blocked, nullptr);
+    sigset_t noneBlocked;
+    sigemptyset(&noneBlocked);
+    sigprocmask(SIG_SETMASK, &noneBlocked, nullptr);
     execvpe(argv[0], argv, envp);
+    failure.step = 1;
   }
-  int err = errno;
-  if (started >= 0) WriteAll(started, reinterpret_cast<const char*>(&err), sizeof err);
+  failure.error = errno;
+  WriteAll(started, reinterpret_cast<const char*>(&failure), sizeof failure);
   _exit(127);
 }
 
@@ -162,14 +177,15 @@ pid_t Spawn(const ChildSpec& spec, const char** failed) {
   }
   // Here too, so that the group exists once we return.
   setpgid(child, spec.group ? spec.group : child);
+  ChildFailure failure;
   ssize_t n;
-  while ((n = read(status[0], &err, sizeof err)) < 0 && errno == EINTR) {
+  while ((n = read(status[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
   }
   close(status[0]);
-  if (n == sizeof err) {  // the program could not be run
+  if (n == sizeof failure) {  // the program could not be run
     waitpid(child, nullptr, 0);
-    *failed = "exec";
-    errno = err;
+    *failed = failure.step == 1 ? "exec" : "setup";
+    errno = failure.error;
     return -1;
   }
   return child;

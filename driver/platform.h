@@ -46,7 +46,7 @@ struct ChildSpec {
 // Starts the child. It dies when we do, even by SIGKILL, has no core dumps
 // and holds no descriptor of ours but the ones given; every signal has its
 // default action. Returns its pid, or -1 with errno set and *failed naming
-// the step that failed ("fork" or "exec").
+// the step that failed: "fork", "setup" (its descriptors) or "exec".
 pid_t Spawn(const ChildSpec& spec, const char** failed);
 
 // A descriptor that becomes readable when the process ends; -1 on failure.
