@@ -323,10 +323,22 @@ void Job::ReadReport() {
   }
 }
 
+// Whether the interpreter has ended, waiting up to timeoutMs for it; it
+// is left unreaped.
+bool Job::Ended(int timeoutMs) {
+  if (interpreterEnded >= 0) return WaitReadable(interpreterEnded, -1, timeoutMs) == 1;
+  for (int waited = 0;; waited += 10) {  // no process descriptor: look now and then
+    siginfo_t info = {};
+    if (waitid(P_PID, interpreter, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
+      return true;
+    if (waited >= timeoutMs) return false;
+    usleep(10000);
+  }
+}
+
 // Every wait here is bounded: the group is killed, then reaped.
 void Job::EndProcesses() {
-  if (stopReason == StopReason::none && interpreterEnded >= 0 &&
-      WaitReadable(interpreterEnded, -1, kEndingMs) != 1)
+  if (stopReason == StopReason::none && interpreter > 0 && !Ended(kEndingMs))
     kill(-interpreter, SIGKILL);
   if (watchdog.joinable()) {
     uint64_t one = 1;

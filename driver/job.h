@@ -39,6 +39,7 @@ class Job {
   bool StartInterpreter();
   bool StartWatching();
   void ReadReport();
+  bool Ended(int timeoutMs);
   void EndProcesses();
   void CleanUp();
   JobResult Judge();

@@ -38,10 +38,7 @@ ssize_t TextOutput::Write(void* self, const char* data, size_t size) {
 // other form feed: the page of each byte is known by counting them.
 void TextOutput::Take(const char* data, size_t size) {
   std::string kept;
-  const std::string* out = nullptr;
-  if (first <= 1 && last == 0) {
-    kept.assign(data, size);
-  } else {
+  if (first > 1 || last != 0) {
     for (size_t i = 0; i < size && !done; ++i) {
       char c = data[i];
       bool closing = c == '\n' && afterFormFeed;
@@ -51,9 +48,10 @@ void TextOutput::Take(const char* data, size_t size) {
       if (afterFormFeed) ++pagesEnded;
       if (closing && last != 0 && pagesEnded >= last) done = true;
     }
+    data = kept.data();
+    size = kept.size();
   }
-  out = &kept;
-  if (!writeError && !out->empty() && !WriteAll(STDOUT_FILENO, out->data(), out->size())) {
+  if (!writeError && size > 0 && !WriteAll(STDOUT_FILENO, data, size)) {
     writeError = errno ? errno : EIO;
     if (stopJob) stopJob();
   }
