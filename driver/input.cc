@@ -20,7 +20,10 @@ Compression CompressionOf(const std::string& head) {
   auto starts = [&](const char* magic, size_t n) { return head.compare(0, n, magic, n) == 0; };
   if (starts("\x1f\x8b", 2)) return Compression::gzip;
   if (starts("\x1f\x9d", 2)) return Compression::compress;
-  if (starts("\xfd" "7zXZ\0", 6)) return Compression::xz;
+  if (starts("\xfd"
+             "7zXZ\0",
+             6))
+    return Compression::xz;
   if (starts("\x28\xb5\x2f\xfd", 4)) return Compression::zstd;
   if (starts("BZh", 3) && head.size() > 3 && head[3] >= '1' && head[3] <= '9')
     return Compression::bzip2;
@@ -75,11 +78,12 @@ class DecodedStream : public ByteStream {
       failure = "cannot decompress: out of memory";
       return false;
     }
-    int (*support)(struct archive*) = kind == Compression::gzip    ? archive_read_support_filter_gzip
-                                      : kind == Compression::bzip2 ? archive_read_support_filter_bzip2
-                                      : kind == Compression::xz    ? archive_read_support_filter_xz
-                                      : kind == Compression::zstd  ? archive_read_support_filter_zstd
-                                                                   : archive_read_support_filter_compress;
+    int (*support)(struct archive*) =
+        kind == Compression::gzip    ? archive_read_support_filter_gzip
+        : kind == Compression::bzip2 ? archive_read_support_filter_bzip2
+        : kind == Compression::xz    ? archive_read_support_filter_xz
+        : kind == Compression::zstd  ? archive_read_support_filter_zstd
+                                     : archive_read_support_filter_compress;
     if (support(archive) != ARCHIVE_OK || archive_read_support_format_raw(archive) != ARCHIVE_OK) {
       failure = "cannot decompress: this build has no decoder for it";
       return false;
@@ -87,8 +91,10 @@ class DecodedStream : public ByteStream {
     if (archive_read_open(archive, this, nullptr, Supply, nullptr) != ARCHIVE_OK) return Fail();
     archive_entry* entry;
     int r = archive_read_next_header(archive, &entry);
-    if (r == ARCHIVE_EOF) ended = true;
-    else if (r != ARCHIVE_OK) return Fail();
+    if (r == ARCHIVE_EOF)
+      ended = true;
+    else if (r != ARCHIVE_OK)
+      return Fail();
     // Magic bytes that the filter does not take are no compressed stream.
     if (archive_filter_count(archive) < 2) {
       failure = "cannot decompress: damaged header";
@@ -223,8 +229,8 @@ bool Input::Open(const std::string& file, std::string* complaint) {
     *complaint = std::string("cannot read: ") + std::strerror(errno);
     return false;
   }
-  auto decoded = std::make_unique<DecodedStream>(
-      std::make_unique<RawStream>(fd, regular ? "" : head));
+  auto decoded =
+      std::make_unique<DecodedStream>(std::make_unique<RawStream>(fd, regular ? "" : head));
   std::string plain;
   if (!decoded->Start(compression) || !LookAhead(*decoded, &plain, complaint)) {
     if (complaint->empty()) *complaint = decoded->Failure();
@@ -261,8 +267,7 @@ void Feeder::Copy() {
       if (w < 0 && errno == EINTR) continue;
       // A full pipe: wait until the interpreter reads, or we are stopped.
       pollfd fds[2] = {{target, POLLOUT, 0}, {stop, POLLIN, 0}};
-      if (w < 0 && errno == EAGAIN && (poll(fds, 2, -1) >= 0 || errno == EINTR) &&
-          !fds[1].revents)
+      if (w < 0 && errno == EAGAIN && (poll(fds, 2, -1) >= 0 || errno == EINTR) && !fds[1].revents)
         continue;
       n = -1;  // the interpreter went away, or we were stopped
       break;

@@ -35,7 +35,6 @@ class Input {
   bool Direct() const { return regular && compression == Compression::none; }
   int Descriptor() const { return fd; }
   bool IsPdf() const { return pdf; }
-  Compression Compressed() const { return compression; }
   // The stream of the document's bytes, decompressed; once only.
   std::unique_ptr<ByteStream> TakeStream() { return std::move(stream); }
 

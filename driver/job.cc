@@ -142,7 +142,8 @@ bool Job::PreparePreludes() {
 bool Job::PrepareDocument() {
   nullRead = open("/dev/null", O_RDONLY | O_CLOEXEC);
   nullWrite = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (nullRead < 0 || nullWrite < 0) return Fail(SystemError("cannot open /dev/null"), JobResult::fatal);
+  if (nullRead < 0 || nullWrite < 0)
+    return Fail(SystemError("cannot open /dev/null"), JobResult::fatal);
   if (input.IsPdf()) {
     if (input.Direct()) {
       pdfSource = fcntl(input.Descriptor(), F_DUPFD_CLOEXEC, 0);
@@ -177,10 +178,12 @@ bool Job::PrepareDocument() {
 
 std::vector<std::string> Job::Environment() const {
   std::vector<std::string> env;
-  for (const char* variable : {"TMPDIR", "TEMP", "TMP"}) env.push_back(std::string(variable) + "=" + scratch);
+  for (const char* variable : {"TMPDIR", "TEMP", "TMP"})
+    env.push_back(std::string(variable) + "=" + scratch);
   // Where the user keeps the interpreter's library and fonts.
   for (const char* variable : {"GS_LIB", "GS_FONTPATH"})
-    if (const char* value = std::getenv(variable)) env.push_back(std::string(variable) + "=" + value);
+    if (const char* value = std::getenv(variable))
+      env.push_back(std::string(variable) + "=" + value);
   return env;
 }
 
@@ -238,8 +241,10 @@ bool Job::StartInterpreter() {
 bool Job::StartPdfConverter() {
   ChildSpec child;
   child.args = {"pdftops"};
-  if (settings.firstPage > 1) child.args.insert(child.args.end(), {"-f", std::to_string(settings.firstPage)});
-  if (settings.lastPage > 0) child.args.insert(child.args.end(), {"-l", std::to_string(settings.lastPage)});
+  if (settings.firstPage > 1)
+    child.args.insert(child.args.end(), {"-f", std::to_string(settings.firstPage)});
+  if (settings.lastPage > 0)
+    child.args.insert(child.args.end(), {"-l", std::to_string(settings.lastPage)});
   child.args.insert(child.args.end(), {"/dev/fd/3", "-"});
   child.fds = {nullRead, pdfOutput, errorWrite, pdfSource};
   child.env = Environment();
@@ -293,12 +298,14 @@ void Job::Watch() {
   for (;;) {
     int wait = kWatchMs;
     if (settings.timeoutSeconds > 0) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) return Stop(StopReason::timeLimit);
       wait = static_cast<int>(std::min<long long>(wait, left));
     }
     int woke = interpreterEnded >= 0 ? WaitReadable(interpreterEnded, watchdogStop, wait)
-                                     : WaitReadable(watchdogStop, -1, wait) ? 2 : 0;
+               : WaitReadable(watchdogStop, -1, wait) ? 2
+                                                      : 0;
     if (woke == 2) return;
     if (woke == 1) {
       // Whatever it left running must not hold our pipes.
@@ -311,8 +318,9 @@ void Job::Watch() {
 }
 
 void Job::ReadReport() {
-  text.StartJob(input.IsPdf() ? 1 : settings.firstPage, input.IsPdf() ? 0 : settings.lastPage,
-                [this] { Stop(text.WriteError() ? StopReason::writeError : StopReason::lastPage); });
+  text.StartJob(
+      input.IsPdf() ? 1 : settings.firstPage, input.IsPdf() ? 0 : settings.lastPage,
+      [this] { Stop(text.WriteError() ? StopReason::writeError : StopReason::lastPage); });
   FilterResult result = Filter(reportRead, text.Stream(), settings.charset);
   text.EndJob();
   complete = result.end == StreamEnd::complete;
@@ -361,8 +369,8 @@ void Job::EndProcesses() {
 }
 
 void Job::CleanUp() {
-  for (int* fd : {&document, &pdfSource, &pdfOutput, &reportRead, &errorWrite, &errorRead, &nullRead,
-                  &nullWrite, &interpreterEnded, &watchdogStop})
+  for (int* fd : {&document, &pdfSource, &pdfOutput, &reportRead, &errorWrite, &errorRead,
+                  &nullRead, &nullWrite, &interpreterEnded, &watchdogStop})
     CloseFd(*fd);
   for (int& fd : preludes) CloseFd(fd);
   if (!scratch.empty()) {
@@ -389,9 +397,11 @@ JobResult Job::Judge() {
     case StopReason::decodeError:
       return fail(feeder.Failure());
     case StopReason::timeLimit:
-      return fail("time limit of " + Plural(Number(settings.timeoutSeconds), "second") + " reached");
+      return fail("time limit of " + Plural(Number(settings.timeoutSeconds), "second") +
+                  " reached");
     case StopReason::scratchLimit:
-      return fail("scratch space limit of " + std::to_string(settings.scratchMegabytes) + " MB reached");
+      return fail("scratch space limit of " + std::to_string(settings.scratchMegabytes) +
+                  " MB reached");
     case StopReason::malformed:
       return fail("malformed report from the interpreter: " + malformedMessage);
     case StopReason::none:
@@ -399,15 +409,18 @@ JobResult Job::Judge() {
   }
   int status = interpreterStatus;
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ)
-    return fail("scratch space limit of " + std::to_string(settings.scratchMegabytes) + " MB reached");
+    return fail("scratch space limit of " + std::to_string(settings.scratchMegabytes) +
+                " MB reached");
   bool failed = !complete || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
   if (settings.memoryMegabytes && failed && relay.SawMemoryError())
     return fail("memory limit of " + std::to_string(settings.memoryMegabytes) + " MB reached");
-  if (pdfConverter > 0 && !(WIFEXITED(pdfConverterStatus) && WEXITSTATUS(pdfConverterStatus) == 0)) {
+  if (pdfConverter > 0 &&
+      !(WIFEXITED(pdfConverterStatus) && WEXITSTATUS(pdfConverterStatus) == 0)) {
     failed = true;
-    Say(name, WIFSIGNALED(pdfConverterStatus)
-                  ? "pdftops killed by " + SignalText(WTERMSIG(pdfConverterStatus))
-                  : "pdftops failed with exit status " + std::to_string(WEXITSTATUS(pdfConverterStatus)));
+    Say(name,
+        WIFSIGNALED(pdfConverterStatus)
+            ? "pdftops killed by " + SignalText(WTERMSIG(pdfConverterStatus))
+            : "pdftops failed with exit status " + std::to_string(WEXITSTATUS(pdfConverterStatus)));
   }
   if (WIFSIGNALED(status))
     Say(name, "interpreter killed by " + SignalText(WTERMSIG(status)));

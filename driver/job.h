@@ -28,8 +28,15 @@ class Job {
 
  private:
   // Why the job was ended before its interpreter finished.
-  enum class StopReason { none, lastPage, writeError, decodeError, timeLimit, scratchLimit,
-                          malformed };
+  enum class StopReason {
+    none,
+    lastPage,
+    writeError,
+    decodeError,
+    timeLimit,
+    scratchLimit,
+    malformed
+  };
 
   bool OpenInput();
   bool MakeScratch();
@@ -57,15 +64,15 @@ class Job {
   Input input;
   std::string scratch;
   std::vector<int> preludes;
-  int document = -1;             // what the interpreter reads the document from
-  int pdfSource = -1;            // the PDF that pdftops reads
-  int pdfOutput = -1;            // where pdftops writes its PostScript
+  int document = -1;   // what the interpreter reads the document from
+  int pdfSource = -1;  // the PDF that pdftops reads
+  int pdfOutput = -1;  // where pdftops writes its PostScript
   int reportRead = -1, errorWrite = -1, errorRead = -1, nullRead = -1, nullWrite = -1;
   // The interpreter's pid, which is its group's; negated once reaped. The
   // feeder and the watchdog read it.
   std::atomic<pid_t> interpreter{0};
   pid_t pdfConverter = 0;
-  int interpreterEnded = -1;     // a descriptor readable once it has ended
+  int interpreterEnded = -1;  // a descriptor readable once it has ended
   int interpreterStatus = 0, pdfConverterStatus = 0;
   Feeder feeder;
   ErrorRelay relay;

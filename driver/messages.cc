@@ -19,7 +19,10 @@ void Octal(std::string& out, unsigned char c) {
 // The length of the UTF-8 sequence at text[at], or 0 when none starts there.
 size_t SequenceLength(std::string_view text, size_t at) {
   auto c = static_cast<unsigned char>(text[at]);
-  size_t n = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+  size_t n = c >= 0xc2 && c <= 0xdf   ? 2
+             : c >= 0xe0 && c <= 0xef ? 3
+             : c >= 0xf0 && c <= 0xf4 ? 4
+                                      : 0;
   if (n == 0 || at + n > text.size()) return 0;
   for (size_t i = 1; i < n; ++i)
     if ((static_cast<unsigned char>(text[at + i]) & 0xc0) != 0x80) return 0;
@@ -56,15 +59,19 @@ std::string Escape(std::string_view text, bool keepNewlines) {
       ++at;
     } else if (!utf8Terminal) {
       // In ISO 8859 terminals 0x80 to 0x9f are the C1 controls.
-      if (c < 0xa0) Octal(out, c);
-      else out += static_cast<char>(c);
+      if (c < 0xa0)
+        Octal(out, c);
+      else
+        out += static_cast<char>(c);
       ++at;
     } else if (size_t n = SequenceLength(text, at)) {
       // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
       bool control = c == 0xc2 && static_cast<unsigned char>(text[at + 1]) < 0xa0;
       for (size_t i = 0; i < n; ++i)
-        if (control) Octal(out, static_cast<unsigned char>(text[at + i]));
-        else out += text[at + i];
+        if (control)
+          Octal(out, static_cast<unsigned char>(text[at + i]));
+        else
+          out += text[at + i];
       at += n;
     } else {
       Octal(out, c);  // no UTF-8: shown as bytes

@@ -42,7 +42,9 @@ bool ParseSeconds(const char* text, double* value) {
 
 std::string UsageText() {
   return "quillon of May 26, 1995\n"
-         "Usage: " + ProgramName() + " [option|file]...\n"
+         "Usage: " +
+         ProgramName() +
+         " [option|file]...\n"
          "Options:\n"
          "  -landscape       rotate 270 degrees\n"
          "  -landscapeOther  rotate 90 degrees\n"

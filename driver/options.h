@@ -13,11 +13,11 @@ struct Settings {
   Orientation orientation = Orientation::portrait;
   Charset charset = Charset::latin1;
   int firstPage = 1;
-  int lastPage = 0;                 // 0: to the end
-  double timeoutSeconds = 0;        // 0: no limit
-  uint64_t memoryMegabytes = 2048;  // the interpreter's address space; 0: no limit
-  uint64_t scratchMegabytes = 1024; // the job's temporary files; 0: no limit
-  bool verbose = false;             // the interpreter's error reports whole
+  int lastPage = 0;                  // 0: to the end
+  double timeoutSeconds = 0;         // 0: no limit
+  uint64_t memoryMegabytes = 2048;   // the interpreter's address space; 0: no limit
+  uint64_t scratchMegabytes = 1024;  // the job's temporary files; 0: no limit
+  bool verbose = false;              // the interpreter's error reports whole
 };
 
 struct JobSpec {

@@ -118,8 +118,8 @@ struct ChildFailure {
 };
 
 // In the child, between fork and exec: system calls only.
-[[noreturn]] void RunChild(pid_t parent, const ChildSpec& spec, std::vector<int>& from,
-                           int started, char** argv, char** envp) {
+[[noreturn]] void RunChild(pid_t parent, const ChildSpec& spec, std::vector<int>& from, int started,
+                           char** argv, char** envp) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(127);  // the parent died before the line above
   setpgid(0, spec.group);

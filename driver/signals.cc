@@ -34,8 +34,16 @@ void EndBySignal(int signo) {
 
 bool EndsByDefault(int signo) {
   switch (signo) {
-    case SIGCHLD: case SIGCONT: case SIGSTOP: case SIGTSTP: case SIGTTIN: case SIGTTOU:
-    case SIGURG: case SIGWINCH: case SIGKILL: case SIGXFSZ:
+    case SIGCHLD:
+    case SIGCONT:
+    case SIGSTOP:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGURG:
+    case SIGWINCH:
+    case SIGKILL:
+    case SIGXFSZ:
       return false;
   }
   return true;

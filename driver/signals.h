@@ -13,8 +13,8 @@
 void InstallSignalHandlers();
 
 // What the handlers clean up; changed only with the signals blocked.
-void SetJobGroup(pid_t group);              // 0: none
-void SetJobScratch(const std::string& dir); // "": none
+void SetJobGroup(pid_t group);               // 0: none
+void SetJobScratch(const std::string& dir);  // "": none
 
 // Blocks every signal while it lives: for starting threads, which keep
 // the mask, so that only the main thread takes signals.
