@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -473,6 +474,42 @@ TEST_F(Driver, DocumentsReachTheInterpreterAsTheirBytes) {
     EXPECT_EQ(c.pipe, fds.find("\n5 -> pipe:") != std::string::npos) << c.what << "\n" << fds;
     EXPECT_TRUE(ListDir(tmp).empty()) << c.what;
   }
+}
+
+// Standard input that is a socket, as from inetd or a service manager,
+// reaches the interpreter through the converter's pipe too.
+TEST_F(Driver, SocketOnStandardInput) {
+  const std::string text = "%!PS\n(over a socket) =\n";
+  int sockets[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, sockets));
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(sockets[1], 0);
+    close(sockets[0]);
+    close(sockets[1]);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    setenv("PATH", (std::string(FAKE_GS_DIR) + ":/usr/bin:/bin").c_str(), 1);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    setenv("FAKE_GS_LOG", log.c_str(), 1);
+    execl(QUILLON, QUILLON, nullptr);
+    _exit(127);
+  }
+  close(sockets[1]);
+  ASSERT_EQ(static_cast<ssize_t>(text.size()), write(sockets[0], text.data(), text.size()));
+  shutdown(sockets[0], SHUT_WR);
+  int status = 0;
+  for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (kill(pid, SIGKILL) == 0) {
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << "still running";
+  }
+  close(sockets[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(text, ReadFile(log + ".file2"));
+  EXPECT_NE(std::string::npos, ReadFile(log + ".fds").find("\n5 -> pipe:"));
+  EXPECT_TRUE(ListDir(tmp).empty());
 }
 
 TEST_F(Driver, BrokenCompressionIsOneLine) {
