@@ -233,6 +233,8 @@ bool Job::StartInterpreter() {
                 JobResult::fatal);
   interpreter = pid;
   interpreterEnded = ProcessFd(pid);
+  // The feeder may have failed before there was an interpreter to stop.
+  if (stopReason != StopReason::none) kill(-pid, SIGKILL);
   return true;
 }
 
