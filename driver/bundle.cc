@@ -1,6 +1,6 @@
 #include "driver/bundle.h"
 
-bool putbundle(Bundle bundle, std::FILE* out) {
+bool PutBundle(Bundle bundle, std::FILE* out) {
   for (; *bundle; ++bundle)
     if (std::fputs(*bundle, out) == EOF) return false;
   return true;

@@ -2,43 +2,31 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
-extern char** environ;
-
-std::string response_file() {
-  std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "";
-  for (auto dir : {exe.parent_path(), exe.parent_path() / "../share/quillon"}) {
-    std::filesystem::path candidate = dir / "quillon.gs";
-    if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
-  }
-  return "";
-}
-
-std::string temp_root() {
+std::string TempRoot() {
   const char* dir = std::getenv("TMPDIR");
   return dir && *dir ? dir : "/tmp";
 }
 
-std::string make_temp_dir(const std::string& root) {
+std::string MakeTempDir(const std::string& root) {
   std::string path = root + "/quillonXXXXXX";
   return mkdtemp(path.data()) ? path : "";  // mode 0700
 }
 
-void remove_temp_dir(const char* dir) {
+void RemoveTempDir(const char* dir) {
   // Only the interpreter writes there, and it makes no directories.
   for (int pass = 0; pass < 3 && rmdir(dir) != 0 && errno == ENOTEMPTY; ++pass) {
     int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -57,15 +45,28 @@ void remove_temp_dir(const char* dir) {
   }
 }
 
-int memory_file() {
-  return memfd_create("quillon-prelude", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+uint64_t DiskUsage(const std::string& dir) {
+  uint64_t bytes = 0;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return 0;
+  while (dirent* entry = readdir(d)) {
+    struct stat st;
+    if (fstatat(dirfd(d), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      bytes += static_cast<uint64_t>(st.st_blocks) * 512;
+  }
+  closedir(d);
+  return bytes;
 }
 
-bool seal_memory_file(int fd) {
+int MemoryFile(const char* name) {
+  return memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING);
+}
+
+bool SealMemoryFile(int fd) {
   return fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0;
 }
 
-bool write_all(int fd, const char* data, size_t size) {
+bool WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
     ssize_t n = write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
@@ -76,98 +77,131 @@ bool write_all(int fd, const char* data, size_t size) {
   return true;
 }
 
+std::string FindOnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  for (size_t start = 0; start <= dirs.size();) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
+    struct stat st;
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
 namespace {
 
-std::vector<char*> pointers(std::vector<std::string>& words) {
+std::vector<char*> Pointers(std::vector<std::string>& words) {
   std::vector<char*> p;
   for (auto& w : words) p.push_back(w.data());
   p.push_back(nullptr);
   return p;
 }
 
+void LowerLimit(int resource, uint64_t bytes) {
+  struct rlimit limit;
+  if (bytes == 0 || getrlimit(resource, &limit) != 0) return;
+  if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > bytes) limit.rlim_max = bytes;
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(resource, &limit);
+}
+
+// What the child tells when it cannot become the program.
+struct ChildFailure {
+  int step;  // 0: its descriptors and limits, 1: exec
+  int error;
+};
+
 // In the child, between fork and exec: system calls only.
-[[noreturn]] void run_child(pid_t parent, std::vector<int>& from, int started, char** argv,
-                            char** envp) {
+[[noreturn]] void RunChild(pid_t parent, const ChildSpec& spec, std::vector<int>& from, int started,
+                           char** argv, char** envp) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(127);  // the parent died before the line above
-  // Move everything above the numbers it goes to, then into place: a
-  // source may sit on another's target.
+  setpgid(0, spec.group);
+  // Move what sits below the numbers it goes to above them, then all into
+  // place: a source may sit on another's target. Few new descriptors, so
+  // that a tight descriptor limit still lets the child start.
   int top = static_cast<int>(from.size());
-  bool ok = (started = fcntl(started, F_DUPFD_CLOEXEC, top)) >= 0;
-  for (int t = 1; ok && t < top; ++t) ok = (from[t] = fcntl(from[t], F_DUPFD_CLOEXEC, top)) >= 0;
-  for (int t = 1; ok && t < top; ++t) ok = dup2(from[t], t) == t;
-  if (ok) {
-    // Our handlers must not run here once the signals are let through.
-    for (int s = 1; s < NSIG; ++s) {
-      struct sigaction old;
-      if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN &&
-          old.sa_handler != SIG_DFL)
-        signal(s, SIG_DFL);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execvpe("gs", argv, envp);
+  ChildFailure failure = {0, 0};
+  bool ok = true;
+  if (started < top) {
+    int moved = fcntl(started, F_DUPFD_CLOEXEC, top);
+    ok = moved >= 0;
+    if (ok) started = moved;  // else nothing has moved yet, and it stays where it is
   }
-  int err = errno;
-  if (started >= 0) write_all(started, reinterpret_cast<const char*>(&err), sizeof err);
+  for (int t = 0; ok && t < top; ++t)
+    if (from[t] < top) ok = (from[t] = fcntl(from[t], F_DUPFD_CLOEXEC, top)) >= 0;
+  for (int t = 0; ok && t < top; ++t) ok = dup2(from[t], t) == t;
+  if (ok) {
+    struct rlimit none = {0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    LowerLimit(RLIMIT_AS, spec.memoryBytes);
+    LowerLimit(RLIMIT_FSIZE, spec.fileBytes);
+    // Nothing of ours, handlers or ignored signals, carries over.
+    for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
+    sigset_t noneBlocked;
+    sigemptyset(&noneBlocked);
+    sigprocmask(SIG_SETMASK, &noneBlocked, nullptr);
+    execvpe(argv[0], argv, envp);
+    failure.step = 1;
+  }
+  failure.error = errno;
+  WriteAll(started, reinterpret_cast<const char*>(&failure), sizeof failure);
   _exit(127);
 }
 
 }  // namespace
 
-pid_t spawn_interpreter(const std::vector<std::string>& args, const std::vector<int>& files,
-                        const std::string& tmp, int* report, int* errors) {
-  // report, errors, and the child's word on whether exec worked
-  int p[6] = {-1, -1, -1, -1, -1, -1};
-  int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  auto close_all = [&] {
-    int err = errno;
-    for (int fd : p) if (fd >= 0) close(fd);
-    if (null >= 0) close(null);
-    errno = err;
-  };
-  if (null < 0 || pipe2(p, O_CLOEXEC) || pipe2(p + 2, O_CLOEXEC) || pipe2(p + 4, O_CLOEXEC)) {
-    close_all();
-    return -1;
-  }
-
-  const char* const temps[] = {"TMPDIR=", "TEMP=", "TMP="};
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::none_of(std::begin(temps), std::end(temps),
-                     [&](const char* t) { return std::strncmp(*e, t, std::strlen(t)) == 0; }))
-      env.push_back(*e);
-  for (const char* t : temps) env.push_back(t + tmp);
-  std::vector<std::string> words = args;
-  std::vector<char*> argv = pointers(words), envp = pointers(env);
-  // What becomes the child's descriptor 1, 2, 3, 4 and on (0 stays ours).
-  std::vector<int> from = {0, null, p[3], p[1]};
-  from.insert(from.end(), files.begin(), files.end());
+pid_t Spawn(const ChildSpec& spec, const char** failed) {
+  *failed = "fork";
+  int status[2];  // the child's word on whether exec worked
+  if (pipe2(status, O_CLOEXEC) != 0) return -1;
+  std::vector<std::string> words = spec.args, env = spec.env;
+  std::vector<char*> argv = Pointers(words), envp = Pointers(env);
+  std::vector<int> from = spec.fds;
 
   pid_t parent = getpid();
   pid_t child = fork();
-  if (child == 0) run_child(parent, from, p[5], argv.data(), envp.data());
+  if (child == 0) RunChild(parent, spec, from, status[1], argv.data(), envp.data());
+  int err = errno;
+  close(status[1]);
   if (child < 0) {
-    close_all();
-    return -1;
-  }
-  for (int* fd : {&null, &p[1], &p[3], &p[5]}) {
-    close(*fd);
-    *fd = -1;
-  }
-  int err = 0;
-  ssize_t n;
-  while ((n = read(p[4], &err, sizeof err)) < 0 && errno == EINTR) {
-  }
-  if (n == sizeof err) {  // gs could not be run
-    waitpid(child, nullptr, 0);
+    close(status[0]);
     errno = err;
-    close_all();
     return -1;
   }
-  close(p[4]);
-  *report = p[0];
-  *errors = p[2];
+  // Here too, so that the group exists once we return.
+  setpgid(child, spec.group ? spec.group : child);
+  ChildFailure failure;
+  ssize_t n;
+  while ((n = read(status[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+  }
+  close(status[0]);
+  if (n == sizeof failure) {  // the program could not be run
+    waitpid(child, nullptr, 0);
+    *failed = failure.step == 1 ? "exec" : "setup";
+    errno = failure.error;
+    return -1;
+  }
   return child;
+}
+
+int ProcessFd(pid_t pid) {
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+int WaitReadable(int fd, int stop, int timeoutMs) {
+  pollfd fds[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
+  for (;;) {
+    int n = poll(fds, 2, timeoutMs);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return 0;
+    if (fds[1].revents) return 2;
+    return 1;
+  }
 }

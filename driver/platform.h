@@ -3,41 +3,55 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-// The interpreter's response file, by absolute path: quillon.gs beside the
-// binary (a build tree) or in ../share/quillon from it (an install); "" when
-// there is none. Never one from the working directory.
-std::string response_file();
-
 // Where the private temporary directories go: $TMPDIR, or /tmp.
-std::string temp_root();
+std::string TempRoot();
 
 // Makes a new empty directory, owner-only, under root and returns its name;
 // "" with errno set when it cannot.
-std::string make_temp_dir(const std::string& root);
+std::string MakeTempDir(const std::string& root);
 
 // Removes such a directory with the files in it. System calls only, so that
 // the signal handler may call it.
-void remove_temp_dir(const char* dir);
+void RemoveTempDir(const char* dir);
+
+// Bytes the files directly in dir take on disk.
+uint64_t DiskUsage(const std::string& dir);
 
 // A new memory file with no name in any directory; -1 with errno set.
-int memory_file();
+int MemoryFile(const char* name);
 // Forbids every further change to a memory file's contents.
-bool seal_memory_file(int fd);
+bool SealMemoryFile(int fd);
 
 // Writes all of it, again after a short write; false with errno set.
-bool write_all(int fd, const char* data, size_t size);
+bool WriteAll(int fd, const char* data, size_t size);
 
-// The descriptor at which the interpreter finds files[0]; files[i] is at
-// kFirstFile + i. Below it: 1 is /dev/null, 2 the pipe to *errors and 3 the
-// pipe to *report; 0 is our standard input.
-constexpr int kFirstFile = 4;
+// The path of an executable program on PATH, or "".
+std::string FindOnPath(const std::string& program);
 
-// Starts `gs`, found on PATH, with the argument words, in our environment
-// but with TMPDIR, TEMP and TMP naming tmp. The child dies when we do, even
-// by SIGKILL, and holds no descriptor of ours but those above. Returns its
-// pid, or -1 with errno set when it cannot be started or gs cannot be run.
-pid_t spawn_interpreter(const std::vector<std::string>& args, const std::vector<int>& files,
-                        const std::string& tmp, int* report, int* errors);
+// One process of a job: a program found on PATH, run in a process group of
+// the job's own, with exactly the descriptors and environment given.
+struct ChildSpec {
+  std::vector<std::string> args;  // args[0] is the program
+  std::vector<int> fds;           // the child's descriptor i is fds[i]
+  std::vector<std::string> env;   // the whole environment
+  pid_t group = 0;                // 0: a new group that the child leads
+  uint64_t memoryBytes = 0;       // address space limit; 0 none
+  uint64_t fileBytes = 0;         // largest file it may write; 0 none
+};
+
+// Starts the child. It dies when we do, even by SIGKILL, has no core dumps
+// and holds no descriptor of ours but the ones given; every signal has its
+// default action. Returns its pid, or -1 with errno set and *failed naming
+// the step that failed: "fork", "setup" (its descriptors) or "exec".
+pid_t Spawn(const ChildSpec& spec, const char** failed);
+
+// A descriptor that becomes readable when the process ends; -1 on failure.
+int ProcessFd(pid_t pid);
+
+// Waits up to timeoutMs (-1: for ever) until fd is readable or stop is;
+// returns 1 for fd, 2 for stop, 0 on timeout.
+int WaitReadable(int fd, int stop, int timeoutMs);

@@ -25,11 +25,10 @@ block() {  # block N WORD: the Nth block's file, after a look that it is the one
   echo "block$1"
 }
 local_run=$(block 1 "--resume-failed")
-listing=$(block 2 "convert.log")
+listing=$(block 2 "-exec sh")
 other_root=$(block 3 "../text/")
 remote_run=$(block 4 "--transferfile")
-missing=$(block 5 "-exec sh")
-with_xargs=$(block 6 "xargs -0")
+with_xargs=$(block 5 "xargs -0")
 
 # The manual page shows the local recipe; it must not drift from the README.
 awk '/^\.EX/ { ex = ""; on = 1; next } /^\.EE/ { on = 0; if (ex ~ /convert\.log/) printf "%s", ex; next }
@@ -45,7 +44,7 @@ cat > bin/quillon <<EOF
 #!/bin/bash
 exec 9>> "$scratch/calls"
 flock 9
-printf '%s\\0' "\$1" >&9
+printf '%s\\0' "\${@: -1}" >&9  # the document, after the options
 exec 9>&-
 exec -a quillon "$build/quillon" "\$@"
 EOF
@@ -68,10 +67,16 @@ document "reports/Upper/B.EPS" delta
 document "reports/odd/-dash.ps" epsilon
 document "reports/odd/new"$'\n'"line.ps" zeta
 for i in $(seq 1 30); do document "reports/many/dir $i/doc $i.ps" "many$i"; done
+# Compressed and PDF documents, as archives hold them.
+document "reports/packed/c.ps" eta && gzip "reports/packed/c.ps"
+document "reports/packed/D.PS" theta && xz "reports/packed/D.PS"
+document "reports/packed/e.ps" iota && gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite \
+  -sOutputFile="reports/packed/e.pdf" "reports/packed/e.ps" && rm "reports/packed/e.ps"
 echo 'not a document' > "reports/plain/a.ps.bak"
 break_it
 mkdir -p hosts/alpha hosts/beta
-(cd reports && find . -type f \( -iname '*.ps' -o -iname '*.eps' \) -print0 | sort -z) > all
+(cd reports && find . -type f -regextype egrep -iregex '.*\.(e?ps|pdf)(\.(gz|bz2|xz|z|zst))?' -print0 | sort -z) > all
+[ "$(tr -cd '\0' < all | wc -c)" = 40 ] || fail "fixture: $(tr -cd "\\0" < all | wc -c) documents, not 40"
 quoted_broken=$(printf '%s' "./${broken#reports/}" | parallel --shellquote)
 
 run() {  # run NAME BLOCK [DIR]: the block in bash, from DIR (default here)
@@ -89,7 +94,7 @@ check_texts() {  # check_texts WHAT ROOT BROKEN(yes|no)
   local doc txt
   while IFS= read -r -d '' doc; do
     txt=$2/${doc%.*}.txt
-    if (cd reports && "$build/quillon" "$doc") > want 2> alone.err; then
+    if (cd reports && "$build/quillon" -utf8 "$doc") > want 2> alone.err; then
       [ "reports/${doc#./}" != "$broken" ] || [ "$3" = no ] || fail "fixture: the broken document converts"
       [ -s want ] || fail "fixture: no text from $doc"
       [ -f "reports/$txt" ] || fail "$1: no text for $doc"
@@ -127,13 +132,10 @@ while IFS= read -r -d '' doc; do
   good+=("$doc")
   cat "reports/${doc%.*}.txt" >> texts
 done < all
-(cd reports && "$build/quillon" "${good[@]}") > sequential
+(cd reports && "$build/quillon" -utf8 "${good[@]}") > sequential
 cmp -s sequential texts || fail "first: the texts differ from one run of quillon over all the documents"
 (cd reports && bash "$scratch/$listing") > failed
-[ "$(wc -l < failed)" = 1 ] || fail "listing: not one failed job: $(cat failed)"
-IFS=$'\t' read -r exitval signal command < failed
-[ "$exitval" != 0 ] && [ "$signal" = 0 ] || fail "listing: exit status $exitval, signal $signal"
-[[ $command == *"quillon $quoted_broken "* ]] || fail "listing: '$command' does not name $quoted_broken"
+printf '%s\n' "./${broken#reports/}" | cmp -s - failed || fail "listing: not the broken document alone: $(cat failed)"
 
 # Interrupted as with ^C while one document never ends: no text of it, no
 # interpreter and no temporary file left. Then, it and the broken document
@@ -148,7 +150,7 @@ others=$(( $(tr -cd '\0' < all | wc -c) - 2 ))
 ready=
 for _ in $(seq 1 600); do
   [ "$(find reports -name '*.txt' -printf x | wc -c)" = "$others" ] && [ -e "${endless%.*}.txt.tmp" ] &&
-    grep -qF "quillon $quoted_broken " reports/convert.log && ready=1 && break
+    grep -qF "quillon -utf8 -timeout 600 $quoted_broken " reports/convert.log && ready=1 && break
   sleep 0.1
 done
 [ -n "$ready" ] || fail "interrupted: the other documents were not done within a minute"
@@ -163,7 +165,7 @@ for _ in $(seq 1 300); do [ -z "$(lingering)" ] && break; sleep 0.1; done
 group=
 [ -z "$(ls -A tmp)" ] || fail "interrupted: left in TMPDIR: $(ls -A tmp)"
 [ ! -e "${endless%.*}.txt" ] || fail "interrupted: a text for the unfinished document"
-awk -F'\t' -v q="quillon ./${endless#reports/} " 'index($9, q) && $7 == 0 && $8 == 0 { bad = 1 } END { exit bad }' \
+awk -F'\t' -v q="quillon -utf8 -timeout 600 ./${endless#reports/} " 'index($9, q) && $7 == 0 && $8 == 0 { bad = 1 } END { exit bad }' \
   reports/convert.log || fail "interrupted: the log has the unfinished document as done"
 document "$endless" "no longer endless"
 document "$broken" mended
@@ -208,12 +210,12 @@ for host in alpha beta; do
   cut -f2 reports/convert.log | grep -qx "$host" || fail "remote: no job ran on $host"
   [ -z "$(ls -A "hosts/$host")" ] || fail "remote: left on $host: $(find "hosts/$host")"
 done
-awk -F'\t' -v q="quillon $quoted_broken " 'NR > 1 && index($9, q) && $7 != 0 { found = 1 } END { exit !found }' \
+awk -F'\t' -v q="quillon -utf8 -timeout 600 $quoted_broken " 'NR > 1 && index($9, q) && $7 != 0 { found = 1 } END { exit !found }' \
   reports/convert.log || fail "remote: the log has no failure for the broken document"
 
 # The documents without a text: the broken one, and one whose text is gone.
 rm "reports/plain/a.txt"
-(cd reports && bash "$scratch/$missing") | sort > missing.out
+(cd reports && bash "$scratch/$listing") | sort > missing.out
 printf '%s\n' "./${broken#reports/}" ./plain/a.ps | sort | cmp -s - missing.out ||
   fail "missing: listed $(cat missing.out)"
 

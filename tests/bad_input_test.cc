@@ -94,9 +94,11 @@ TEST_F(BadInput, Documents) {
     std::string out;
     std::string errHas;  // what the user is told about NAME on standard error
   } cases[] = {
-      {"missing.ps", "", false, 1, "", "No such file or directory\n"},
-      {"folder.ps", "", false, 1, "", "Is a directory\n"},
+      {"missing.ps", "", false, 1, "", "cannot open: No such file or directory\n"},
+      {"folder.ps", "", false, 1, "", "cannot open: Is a directory\n"},
       {"empty.ps", "", true, 0, "", ""},
+      // A device reads as its bytes, like an empty file.
+      {"/dev/null", "", false, 0, "", ""},
       {"random.ps", random, true, 1, "", "Error: /"},
       {"truncated.ps", kFont + "72 720 moveto (first) show showpage\n72 700 moveto (sec", true, 1,
        "first\n\f\n", "Error: /syntaxerror"},
@@ -138,6 +140,7 @@ TEST_F(BadInput, Documents) {
   for (const auto& c : cases) {
     if (c.create) WriteFile(dir + "/" + c.name, c.content);
     RunOptions o;
+    o.limitSeconds = 60;
     o.env = {{"TMPDIR", tmp}};
     o.cwd = dir;
     RunResult r = ::Run({QUILLON, c.name}, o);
@@ -203,8 +206,8 @@ TEST_F(BadInput, DocumentThatNeverEndsIsInterrupted) {
       RemoveTree(tmp + "/" + left[0]);
       continue;
     }
-    ASSERT_TRUE(WIFEXITED(status)) << signo;
-    EXPECT_EQ(128 + signo, WEXITSTATUS(status));
+    ASSERT_TRUE(WIFSIGNALED(status)) << signo;
+    EXPECT_EQ(signo, WTERMSIG(status));
     ExpectNothingLeft("signal " + std::to_string(signo));
   }
 }
@@ -258,12 +261,239 @@ TEST_F(BadInput, JobSeesNothingOfOursNorOfOtherRuns) {
   ExpectNothingLeft("the other run");
 }
 
-// A copied binary reads the response file beside it or none: never one
-// planted in the working directory.
+// The interpreter's error is one line that names the document, the error
+// and the command; -verbose gives its whole report. Text the job writes
+// comes with its control characters escaped.
+TEST_F(BadInput, MessagesAreLinesOfOurOwn) {
+  WriteFile(dir + "/prog.c", "#include <stdio.h>\nint main(void) { return 0; }\n");
+  WriteFile(dir + "/forge.ps",
+            "(\\033]0;title\\007\\rquillon: other.ps: interpreter killed by signal 9\\n) print\n"
+            "(bell\\007) print\n" + kFont + "72 720 moveto (text) show showpage\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;  // err: the whole of it, or its start when it ends in "..."
+  } cases[] = {
+      {{"prog.c"}, 1, "", Says("prog.c") + "Error: /undefined in #include\n"},
+      {{"-verbose", "prog.c"}, 1, "", Says("prog.c") + "Error: /undefined in #include\n" +
+                                          Says("prog.c") + "Operand stack:\n..."},
+      {{"forge.ps"}, 0, "text\n\f\n",
+       Says("forge.ps") + "\\033]0;title\\007\\015quillon: other.ps: interpreter killed by signal 9\n" +
+           Says("forge.ps") + "bell\\007\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), QUILLON);
+    RunOptions o;
+    o.env = {{"TMPDIR", tmp}};
+    o.cwd = dir;
+    RunResult r = ::Run(args, o);
+    EXPECT_EQ(c.status, r.status) << args.back();
+    EXPECT_EQ(c.out, r.out) << args.back();
+    if (c.err.size() > 3 && c.err.compare(c.err.size() - 3, 3, "...") == 0)
+      EXPECT_EQ(0u, r.err.rfind(c.err.substr(0, c.err.size() - 3), 0)) << r.err;
+    else
+      EXPECT_EQ(c.err, r.err);
+    ExpectNothingLeft(args.back());
+  }
+}
+
+// The five pages of a document in each form an archive holds it in: as it
+// is, compressed five ways, and as a PDF (through pdftops), from a file and
+// from standard input; pages chosen with -f and -l.
+TEST_F(BadInput, ArchiveForms) {
+  std::string five = "%!PS\n" + kFont;
+  for (int page = 1; page <= 5; ++page)
+    five += "72 720 moveto (page " + std::to_string(page) + ") show showpage\n";
+  const std::string ps = dir + "/five.ps";
+  WriteFile(ps, five);
+  auto make = [&](const std::string& command) {
+    EXPECT_EQ(0, std::system(command.c_str())) << command;
+  };
+  make("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile=" + dir + "/five.pdf " + ps);
+  for (auto [tool, suffix] : {std::pair{"gzip", ".gz"}, {"bzip2", ".bz2"}, {"xz", ".xz"},
+                              {"zstd -q", ".zst"}}) {
+    make(std::string(tool) + " -c " + ps + " > " + ps + suffix);
+    make(std::string(tool) + " -c " + dir + "/five.pdf > " + dir + "/five.pdf" + suffix);
+  }
+  // Without pdftops: the interpreter alone on PATH.
+  const std::string onlyGs = dir + "/only-gs";
+  mkdir(onlyGs.c_str(), 0700);
+  ASSERT_EQ(0, symlink("/usr/bin/gs", (onlyGs + "/gs").c_str()));
+  auto pages = [](int first, int last) {
+    std::string text;
+    for (int page = first; page <= last; ++page) text += "page " + std::to_string(page) + "\n\f\n";
+    return text;
+  };
+  const std::string all = pages(1, 5);
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;  // a file given as standard input, "" none
+    int status;
+    std::string out, err;
+    bool withoutPdftops = false;
+  } cases[] = {
+      {{"five.ps.gz"}, "", 0, all, ""},
+      {{"five.ps.bz2"}, "", 0, all, ""},
+      {{"five.ps.xz"}, "", 0, all, ""},
+      {{"five.ps.zst"}, "", 0, all, ""},
+      {{}, "five.ps.gz", 0, all, ""},
+      {{"-"}, "five.ps.bz2", 0, all, ""},
+      {{}, "five.ps.zst", 0, all, ""},
+      {{"five.pdf"}, "", 0, all, ""},
+      {{"five.pdf.gz"}, "", 0, all, ""},
+      {{}, "five.pdf", 0, all, ""},
+      {{}, "five.pdf.xz", 0, all, ""},
+      {{"-f", "2", "-l", "4", "five.ps"}, "", 0, pages(2, 4), ""},
+      {{"-f", "4", "five.ps"}, "", 0, pages(4, 5), ""},
+      {{"-l", "1", "five.ps.gz"}, "", 0, pages(1, 1), ""},
+      {{"-f", "2", "-l", "4", "five.pdf"}, "", 0, pages(2, 4), ""},
+      {{"-f", "2", "-l", "3", "-"}, "five.pdf", 0, pages(2, 3), ""},
+      {{"five.ps", "-l", "2", "five.ps", "-f", "5", "-l", "0", "five.ps"}, "", 0,
+       all + pages(1, 2) + pages(5, 5), ""},
+      {{"five.pdf", "five.ps"}, "", 1, all,
+       Says("five.pdf") + "cannot convert a PDF: pdftops, of poppler-utils, is not on PATH\n",
+       true},
+      {{}, "five.pdf", 1, "",
+       Says("-") + "cannot convert a PDF: pdftops, of poppler-utils, is not on PATH\n", true},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), QUILLON);
+    RunOptions o;
+    o.env = {{"TMPDIR", tmp}};
+    if (c.withoutPdftops) o.env.push_back({"PATH", onlyGs});
+    if (!c.input.empty()) o.input = ReadFile(dir + "/" + c.input);
+    o.cwd = dir;
+    RunResult r = ::Run(args, o);
+    std::string what = args.back() + " < " + c.input;
+    EXPECT_EQ(c.status, r.status) << what << "\n" << r.err;
+    EXPECT_EQ(c.out, r.out) << what;
+    EXPECT_EQ(c.err, r.err) << what;
+    ExpectNothingLeft(what);
+  }
+}
+
+// Limits on one document: each is told with the document's name and the
+// limit, the document fails, and the next is converted.
+TEST_F(BadInput, LimitsEndOneDocument) {
+  WriteFile(dir + "/forever.ps", kFont + "72 720 moveto (before) show showpage { } loop\n");
+  WriteFile(dir + "/greedy.ps", "/keep 1000 array def 0 1 999 { keep exch 10000000 string put } for\n");
+  WriteFile(dir + "/filler.ps",
+            "/f (fill) (w) .tempfile exch pop def /s 65536 string def\n"
+            "1 1 1000 { pop f s writestring } for f closefile\n");
+  WriteFile(dir + "/fine.ps", kFont + "72 720 moveto (fine) show showpage\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out, err;
+  } cases[] = {
+      {{"-timeout", "0.5", "forever.ps", "fine.ps"}, "before\n\f\nfine\n\f\n",
+       Says("forever.ps") + "time limit of 0.5 seconds reached\n"},
+      {{"-memory", "200", "greedy.ps", "fine.ps"}, "fine\n\f\n",
+       Says("greedy.ps") + "Error: /VMerror in --string--\n" + Says("greedy.ps") +
+           "memory limit of 200 MB reached\n"},
+      {{"-scratch", "2", "filler.ps", "fine.ps"}, "fine\n\f\n",
+       Says("filler.ps") + "scratch space limit of 2 MB reached\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), QUILLON);
+    RunOptions o;
+    o.env = {{"TMPDIR", tmp}};
+    o.cwd = dir;
+    o.limitSeconds = 60;
+    RunResult r = ::Run(args, o);
+    EXPECT_FALSE(r.hung) << c.args[2];
+    EXPECT_EQ(1, r.status) << c.args[2];
+    EXPECT_EQ(c.out, r.out) << c.args[2];
+    EXPECT_EQ(c.err, r.err) << c.args[2];
+    ExpectNothingLeft(c.args[2]);
+  }
+}
+
+// A document reads nothing of the converter's standard input but its own:
+// a named file's job gets none, and "-" gets its document only.
+TEST_F(BadInput, DocumentsCannotReadOurStandardInput) {
+  WriteFile(dir + "/thief.ps", kFont +
+                                   "72 720 moveto (%stdin) (r) file 100 string readstring pop "
+                                   "length 0 eq { (nothing) } { (stolen) } ifelse show showpage\n");
+  WriteFile(dir + "/list", "a.ps\nb.ps\n");
+  for (std::string name : {"a", "b"})
+    WriteFile(dir + "/" + name + ".ps", kFont + "72 720 moveto (" + name + ") show showpage\n");
+  struct Case {
+    std::string script;  // run by sh in dir
+    std::string out;
+  } cases[] = {
+      {QUILLON " thief.ps - < a.ps", "nothing\n\f\na\n\f\n"},
+      {"{ echo thief.ps; cat list; } | while read f; do " QUILLON " \"$f\"; done",
+       "nothing\n\f\na\n\f\nb\n\f\n"},
+      {QUILLON " - < thief.ps", "nothing\n\f\n"},
+  };
+  for (const auto& c : cases) {
+    RunOptions o;
+    o.env = {{"TMPDIR", tmp}};
+    o.cwd = dir;
+    o.limitSeconds = 60;
+    RunResult r = ::Run({"sh", "-c", c.script}, o);
+    EXPECT_EQ(0, r.status) << c.script << "\n" << r.err;
+    EXPECT_EQ(c.out, r.out) << c.script;
+    ExpectNothingLeft(c.script);
+  }
+}
+
+// A named FIFO is read once, by the converter: the interpreter never
+// reopens it after its writer has gone.
+TEST_F(BadInput, FifoIsReadOnce) {
+  std::string fifo = dir + "/fifo.ps";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  std::thread writer([&] { WriteFile(fifo, kFont + "72 720 moveto (piped) show showpage\n"); });
+  RunOptions o;
+  o.env = {{"TMPDIR", tmp}};
+  o.limitSeconds = 30;
+  RunResult r = ::Run({QUILLON, fifo}, o);
+  writer.join();
+  EXPECT_FALSE(r.hung);
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("piped\n\f\n", r.out);
+  ExpectNothingLeft("fifo");
+}
+
+// ^C at a terminal goes to the shell and the converter both; the
+// converter ends by the signal, so that the shell stops its loop.
+TEST_F(BadInput, InterruptStopsAShellLoop) {
+  WriteFile(dir + "/forever.ps", kFont + "72 720 moveto (before) show { } loop\n");
+  const std::string marks = dir + "/marks";
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    setenv("TMPDIR", tmp.c_str(), 1);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    std::string loop = "for f in 1 2 3; do " QUILLON " " + dir + "/forever.ps; echo $f >> " +
+                       marks + "; done";
+    execl("/bin/bash", "bash", "-c", loop.c_str(), nullptr);
+    _exit(127);
+  }
+  for (int i = 0; i < 1000 && ProcessesMentioning(tmp) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(-pid, SIGINT);  // to the whole foreground group, as a terminal does
+  int status = 0;
+  for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (kill(-pid, SIGKILL) == 0) {  // a loop that went on, and all it started
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << "the loop still ran";
+  }
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_EQ("", ReadFile(marks)) << "the loop went on";
+  ExpectNothingLeft("interrupted loop");
+}
+
+// A copied binary converts alone: the interpreter's options are built in,
+// and one planted in the working directory is never read.
 TEST_F(BadInput, PlantedResponseFileIsNeverRead) {
   const std::string bin = dir + "/bin", copy = bin + "/quillon";
-  std::string own = QUILLON;
-  own.replace(own.rfind('/') + 1, std::string::npos, "quillon.gs");
   mkdir(bin.c_str(), 0700);
   std::filesystem::copy_file(QUILLON, copy);
   chmod(copy.c_str(), 0700);
@@ -273,13 +503,8 @@ TEST_F(BadInput, PlantedResponseFileIsNeverRead) {
   o.env = {{"TMPDIR", tmp}};
   o.cwd = dir;
   RunResult alone = ::Run({copy, "doc.ps"}, o);
-  EXPECT_EQ(1, alone.status);
-  EXPECT_EQ("", alone.out);
-  EXPECT_EQ(copy + ": doc.ps: cannot find its response file quillon.gs\n", alone.err);
-  std::filesystem::copy_file(own, bin + "/quillon.gs");
-  RunResult withOwn = ::Run({copy, "doc.ps"}, o);
-  EXPECT_EQ(0, withOwn.status) << withOwn.err;
-  EXPECT_EQ("text\n\f\n", withOwn.out);
+  EXPECT_EQ(0, alone.status) << alone.err;
+  EXPECT_EQ("text\n\f\n", alone.out);
   EXPECT_FALSE(Exists(dir + "/PLANTED"));
   ExpectNothingLeft("copied binary");
 }

@@ -165,9 +165,14 @@ TEST_F(RefusedPage, InterpreterStopsWithMessage) {
 TEST_F(RefusedPage, ConverterFails) {
   WriteFile(dir + "/job.ps", "/Times-Roman findfont 12 scalefont setfont 72 72 moveto "
                              "(words) show showpage\n");
+  // The interpreter's environment is the converter's own making, so the
+  // option comes from a wrapper on PATH.
+  mkdir((dir + "/bin").c_str(), 0700);
+  WriteFile(dir + "/bin/gs", "#!/bin/sh\nexec /usr/bin/gs -dFIXEDMEDIA \"$@\"\n");
+  chmod((dir + "/bin/gs").c_str(), 0700);
   for (const char* option : {"-landscape", "-landscapeOther"}) {
     RunOptions env;
-    env.env = {{"GS_OPTIONS", "-dFIXEDMEDIA"}};
+    env.env = {{"PATH", dir + "/bin:/usr/bin:/bin"}};
     RunResult r = ::Run({QUILLON, option, dir + "/job.ps"}, env);
     EXPECT_NE(0, r.status) << option;
     EXPECT_NE(std::string::npos, r.err.find("does not take a page of swapped width and height"))

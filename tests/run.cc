@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,8 +45,16 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
   if (options.input.empty()) close(in[1]), in[1] = -1;
   pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
   int open = 2;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.limitSeconds);
   while (open > 0 || fds[2].fd >= 0) {
-    if (poll(fds, 3, -1) < 0) continue;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0 && !r.hung) {
+      r.hung = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    if (poll(fds, 3, static_cast<int>(std::max<long long>(left, 1))) <= 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       char buf[65536];
@@ -67,6 +76,8 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
       }
     }
   }
+  for (auto& f : fds)
+    if (f.fd >= 0) close(f.fd);
   int status;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) r.status = WEXITSTATUS(status);

@@ -9,11 +9,13 @@ struct RunOptions {
   std::vector<std::pair<std::string, std::string>> env;     // set (value "" keeps it empty)
   std::vector<std::string> unset;                           // removed from the environment
   std::string cwd;                                          // working directory, "" = ours
+  int limitSeconds = 120;  // then the program is killed and the run marked hung
 };
 
 struct RunResult {
   int status = -1;   // exit status, or -1 when killed by a signal
   int signal = 0;    // the signal that killed it
+  bool hung = false; // still running after limitSeconds
   std::string out, err;
 };
 
