@@ -34,17 +34,26 @@ bool IsPdfHeader(const std::string& head) {
   return head.compare(0, 5, "%PDF-") == 0;
 }
 
+// Bytes already read, given out again ahead of the rest of their stream.
+struct ReadAhead {
+  std::string bytes;
+  size_t at = 0;
+
+  // Copies what is left of them to buffer; 0 once they are all given out.
+  size_t Take(char* buffer, size_t size) {
+    size_t n = std::min(size, bytes.size() - at);
+    std::memcpy(buffer, bytes.data() + at, n);
+    at += n;
+    return n;
+  }
+};
+
 // Reads from a descriptor, the bytes already read first.
 class RawStream : public ByteStream {
  public:
-  RawStream(int fd, std::string head) : fd(fd), head(std::move(head)) {}
+  RawStream(int fd, std::string head) : fd(fd), head{std::move(head)} {}
   ssize_t Read(char* buffer, size_t size, int stop) override {
-    if (at < head.size()) {
-      size_t n = std::min(size, head.size() - at);
-      std::memcpy(buffer, head.data() + at, n);
-      at += n;
-      return static_cast<ssize_t>(n);
-    }
+    if (size_t n = head.Take(buffer, size)) return static_cast<ssize_t>(n);
     for (;;) {
       if (stop >= 0 && WaitReadable(fd, stop, -1) == 2) {
         failure = "stopped";
@@ -60,8 +69,7 @@ class RawStream : public ByteStream {
 
  private:
   int fd;
-  std::string head;
-  size_t at = 0;
+  ReadAhead head;
 };
 
 // Decompresses a raw stream with one filter of libarchive's, the one the
@@ -141,23 +149,17 @@ class DecodedStream : public ByteStream {
 class PrefixedStream : public ByteStream {
  public:
   PrefixedStream(std::string head, std::unique_ptr<ByteStream> rest)
-      : head(std::move(head)), rest(std::move(rest)) {}
+      : head{std::move(head)}, rest(std::move(rest)) {}
   ssize_t Read(char* buffer, size_t size, int stop) override {
-    if (at < head.size()) {
-      size_t n = std::min(size, head.size() - at);
-      std::memcpy(buffer, head.data() + at, n);
-      at += n;
-      return static_cast<ssize_t>(n);
-    }
+    if (size_t n = head.Take(buffer, size)) return static_cast<ssize_t>(n);
     ssize_t n = rest->Read(buffer, size, stop);
     if (n < 0) failure = rest->Failure();
     return n;
   }
 
  private:
-  std::string head;
+  ReadAhead head;
   std::unique_ptr<ByteStream> rest;
-  size_t at = 0;
 };
 
 // Up to kLookAhead bytes from the stream's start; false on failure.
