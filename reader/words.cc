@@ -47,6 +47,16 @@ GapLimits Limits(const Font& f, bool fontChange) {
   return {join, std::max(join, kWordSpace * f.wordSpace)};
 }
 
+// A string painted again in the same font, no further than kSameSpotEm
+// along its baseline and across it from where one of the page's last
+// kRecentStrings strings started, is that string again: fake bold sets it
+// 0.02 to 0.03 em aside, drop shadows about 0.1 em. Along the baseline
+// the spot is also less than kSameSpotAdvance of the string's own
+// advance, so that a letter set twice in a row ("ll" one glyph at a time)
+// is two letters.
+constexpr double kSameSpotEm = 0.15;
+constexpr double kSameSpotAdvance = 0.5;
+
 // Whether vectors (a, b) and (c, e) lie on one line through the origin.
 bool SameDirection(double a, double b, double c, double e) {
   return (b == 0 && e == 0 && a * c > 0) || (a == 0 && c == 0 && b * e > 0) || a * e == c * b;
@@ -93,8 +103,34 @@ void WordAssembler::WriteWord() {
   word_.clear();
 }
 
+// Whether the string is one of the page's last strings painted again;
+// if not, it becomes one of them.
+bool WordAssembler::PaintedAgain(const Font& f, Pair start, Pair end, const Text& text) {
+  Frame fr = WordFrame(f, start, end);
+  double advance = std::abs(Dot({end.x - start.x, end.y - start.y}, fr.along));
+  double alongLimit = std::min(kSameSpotEm * f.em, kSameSpotAdvance * advance);
+  for (const Painted& p : recent_) {
+    if (p.font != &f || p.xUnit.x != f.xUnit.x || p.xUnit.y != f.xUnit.y ||
+        p.yUnit.x != f.yUnit.x || p.yUnit.y != f.yUnit.y || p.encoding != f.encoding ||
+        p.bytes != text.bytes)
+      continue;
+    Pair d{start.x - p.start.x, start.y - p.start.y};
+    if (std::abs(Dot(d, fr.along)) < alongLimit && std::abs(Dot(d, fr.across)) < kSameSpotEm * f.em)
+      return true;
+  }
+  Painted& slot = recent_[recentNext_];
+  recentNext_ = (recentNext_ + 1) % kRecentStrings;
+  slot.font = &f;
+  slot.xUnit = f.xUnit;
+  slot.yUnit = f.yUnit;
+  slot.encoding = f.encoding;
+  slot.start = start;
+  slot.bytes = text.bytes;
+  return false;
+}
+
 void WordAssembler::AddString(const Font& f, Pair start, Pair end, const Text& text) {
-  if (text.empty()) return;
+  if (text.empty() || PaintedAgain(f, start, end, text)) return;
   if (!word_.empty()) {
     bool underAccent = UnderAccent(word_, wordStart_, wordEnd_, *wordFont_, start, end);
     // Joins as it would on the word's baseline, and the word goes on there.
@@ -102,10 +138,14 @@ void WordAssembler::AddString(const Font& f, Pair start, Pair end, const Text& t
                         Joins({start.x, wordEnd_.y}, {end.x, wordEnd_.y}, text.width, f);
     if ((underAccent || raisedAccent || Joins(start, end, text.width, f)) &&
         word_.bytes.size() + text.bytes.size() <= kLongestWord) {
-      JoinText(word_, text, underAccent || SetBack(text, start, end, wordStart_, wordEnd_),
-               charset_);
+      bool setBack = SetBack(text, start, end, wordStart_, wordEnd_);
+      JoinText(word_, text, underAccent || setBack, charset_);
       if (underAccent) wordStart_ = start;
-      wordEnd_ = raisedAccent ? Pair{end.x, wordEnd_.y} : end;
+      // An accent set over the last letter after it ends short of the
+      // word's end, which stays where the letter ended.
+      bool endsShort = setBack && Dot({end.x - wordEnd_.x, end.y - wordEnd_.y},
+                                      {wordEnd_.x - wordStart_.x, wordEnd_.y - wordStart_.y}) < 0;
+      if (!endsShort) wordEnd_ = raisedAccent ? Pair{end.x, wordEnd_.y} : end;
       return;
     }
     WriteWord();
@@ -140,4 +180,5 @@ void WordAssembler::EndPage() {
   page_.EndPage();
   pageHasWords_ = false;
   last_ = {};
+  for (Painted& p : recent_) p.font = nullptr;
 }
