@@ -118,6 +118,11 @@ void JoinText(Text& word, const Text& s, bool setBack, Charset charset) {
     if (charset == Charset::latin1) letterText = latin1;
     else AppendUtf8(composed, letterText);
     mark = {composed, static_cast<uint32_t>(letterText.size()), static_cast<uint32_t>(latin1.size())};
+  } else if (charset == Charset::utf8 && accent != 0x0338) {
+    // No character has both: the letter and the combining accent, as
+    // Unicode's composed form of the two is.
+    AppendUtf8(accent, letterText);
+    mark.bytes = static_cast<uint32_t>(letterText.size());
   }
   word.bytes += letterText;
   word.width += mark.width;

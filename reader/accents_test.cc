@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(OverLetters, Accents, testing::Values(
     AccentCase{144, 146, true, "\xED", "\u00ED"},        // dotless i and acute
     AccentCase{'S', 159, true, "S", "\u0160"},           // caron: Latin-1 has the letter
     AccentCase{316, 'l', true, "l", "\u0142"},           // TeX's l with stroke
-    AccentCase{'q', 152, true, "q", "q"},                // no such letter: the letter alone
+    AccentCase{'q', 152, true, "q", "q\u0308"},          // no such letter: Latin-1 the letter alone
     AccentCase{'u', 152, false, "u\xA8", "u\u00A8"},     // side by side: both stay
     AccentCase{148, '/', true, "~/", "~/"},              // tilde before a slash
     AccentCase{'1', 148, true, "1~", "1~"}));            // no letter

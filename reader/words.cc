@@ -57,6 +57,16 @@ GapLimits Limits(const Font& f, bool fontChange) {
 constexpr double kSameSpotEm = 0.15;
 constexpr double kSameSpotAdvance = 0.5;
 
+// A string whose baseline moved by less than kMarkShiftEm of the word's
+// em, across the word's baseline, and that starts within the in-word gap
+// of the word's end along it, touches the word: a sub- or superscript
+// (TeX shifts them by up to 0.25 and 0.42 em), a footnote mark, or the
+// text back on the baseline after one. It may start back, as a
+// superscript set over a subscript does, by up to kMarkBackEm of the
+// smaller em, and never before the word's start.
+constexpr double kMarkShiftEm = 0.6;
+constexpr double kMarkBackEm = 0.6;
+
 // Whether vectors (a, b) and (c, e) lie on one line through the origin.
 bool SameDirection(double a, double b, double c, double e) {
   return (b == 0 && e == 0 && a * c > 0) || (a == 0 && c == 0 && b * e > 0) || a * e == c * b;
@@ -81,6 +91,14 @@ bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Font& f) const
   double join = std::min(a.join, b.join), split = std::min(a.split, b.split);
   double reach = std::clamp(ax * ax + ay * ay, join * join, split * split);
   if (reach > gx * gx + gy * gy) return true;
+  // A mark that touches the word, off its baseline.
+  Frame fr = WordFrame(*wordFont_, wordStart_, wordEnd_);
+  double along = Dot({gx, gy}, fr.along), across = Dot({gx, gy}, fr.across);
+  double back = Dot({wordStart_.x - wordEnd_.x, wordStart_.y - wordEnd_.y}, fr.along);
+  back = std::max(back, -kMarkBackEm * std::min(wordFont_->em, f.em));
+  if (Dot({end.x - start.x, end.y - start.y}, fr.along) > 0 && along < join && along >= back &&
+      std::abs(across) < kMarkShiftEm * wordFont_->em)
+    return true;
   // A piece set back inside the word on its baseline, such as an accent.
   return start.y == wordEnd_.y && wordStart_.x <= wordEnd_.x && wordStart_.x <= start.x &&
          start.x <= wordEnd_.x &&
