@@ -17,7 +17,7 @@ namespace {
 void Read(StreamParser& parser, std::FILE* out, Charset charset) {
   FontTables fonts;
   GlyphTranslator glyphs(charset);
-  TextSink sink(out);
+  TextSink sink(out, charset == Charset::utf8);
   PageStage page(sink);
   WordAssembler words(charset, page);
   Text text;  // one string's, its buffer kept from one to the next

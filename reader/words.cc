@@ -4,8 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
+
+#include <unicode/ubidi.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
 
 #include "reader/accents.h"
+#include "reader/sink.h"
 
 namespace {
 
@@ -67,6 +73,41 @@ constexpr double kSameSpotAdvance = 0.5;
 constexpr double kMarkShiftEm = 0.6;
 constexpr double kMarkBackEm = 0.6;
 
+// Right-to-left text placed glyph by glyph leftward: a string whose end
+// is within the in-word gap of the word's start, overlapping it by no more
+// than kLeftwardOverlapEm, on the word's baseline within kSameBaselineEm.
+constexpr double kLeftwardOverlapEm = 0.1;
+constexpr double kSameBaselineEm = 0.05;
+
+bool RightToLeft(char32_t cp) {
+  if (cp < 0x0590) return false;  // most text, asked first
+  UCharDirection d = u_charDirection(static_cast<UChar32>(cp));
+  return d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC;
+}
+
+bool RightToLeft(const Text& t) { return RightToLeft(t.first.cp) || RightToLeft(t.last.cp); }
+
+// UTF-8 text in reverse order, its combining marks kept after their
+// letters; unchanged if it is no UTF-8.
+void Reverse(std::string& bytes) {
+  UErrorCode error = U_ZERO_ERROR;
+  std::vector<UChar> text(bytes.size() + 1), reversed(bytes.size() + 1);
+  int32_t n = 0;
+  u_strFromUTF8(text.data(), static_cast<int32_t>(text.size()), &n, bytes.data(),
+                static_cast<int32_t>(bytes.size()), &error);
+  if (U_FAILURE(error)) return;
+  int32_t m = ubidi_writeReverse(text.data(), n, reversed.data(),
+                                 static_cast<int32_t>(reversed.size()),
+                                 UBIDI_KEEP_BASE_COMBINING, &error);
+  if (U_FAILURE(error)) return;
+  std::string out(static_cast<size_t>(m) * 3 + 1, '\0');
+  int32_t written = 0;
+  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &written, reversed.data(), m, &error);
+  if (U_FAILURE(error)) return;
+  out.resize(static_cast<size_t>(written));
+  bytes = std::move(out);
+}
+
 // Whether vectors (a, b) and (c, e) lie on one line through the origin.
 bool SameDirection(double a, double b, double c, double e) {
   return (b == 0 && e == 0 && a * c > 0) || (a == 0 && c == 0 && b * e > 0) || a * e == c * b;
@@ -106,19 +147,65 @@ bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Font& f) const
                        end.y - start.y);
 }
 
+// Whether the string continues the pending word leftward, as the glyphs
+// of right-to-left script are placed, one of them being such a glyph.
+bool WordAssembler::JoinsLeftward(Pair start, Pair end, const Text& text, const Font& f) const {
+  if (!RightToLeft(text) && !RightToLeft(word_)) return false;
+  Frame fr = WordFrame(*wordFont_, wordStart_, wordEnd_);
+  Pair h{wordStart_.x - end.x, wordStart_.y - end.y};
+  double along = Dot(h, fr.along), across = Dot(h, fr.across);
+  double em = std::min(wordFont_->em, f.em);
+  GapLimits a = Limits(*wordFont_, &f != wordFont_), b = Limits(f, &f != wordFont_);
+  return Dot({end.x - start.x, end.y - start.y}, fr.along) > 0 &&
+         Dot({wordStart_.x - start.x, wordStart_.y - start.y}, fr.along) > 0 &&
+         along > -kLeftwardOverlapEm * em && along < std::min(a.join, b.join) &&
+         std::abs(across) < kSameBaselineEm * em;
+}
+
+// Whether a word placed so lies to the left of the last word on its line,
+// where right-to-left text goes on.
+bool LeftOnLine(const Placed& word, const Placed& last) {
+  if (!SameWay(word.frame, last.frame) || !(word.frame == last.frame)) return false;
+  int64_t middle = word.box.minY + (word.box.maxY - word.box.minY) / 2;
+  return word.box.maxX <= last.box.minX + 1 && middle >= last.box.minY &&
+         middle <= last.box.maxY;
+}
+
 void WordAssembler::Write(const Text& text, const Placed& box, bool separated) {
   Separator s = Separator::none;
-  if (separated && pageHasWords_) s = SameLine(box, last_) ? Separator::space : Separator::newline;
-  page_.Add(s, text.bytes, box);
+  bool rightToLeft = RightToLeft(text), leftOnLine = false;
+  if (separated && pageHasWords_) {
+    if (SameLine(box, last_)) {
+      s = Separator::space;
+    } else if ((rightToLeft || lastRightToLeft_) && LeftOnLine(box, last_)) {
+      s = Separator::space;
+      leftOnLine = true;
+    } else {
+      s = Separator::newline;
+    }
+  }
+  if (leftOnLine && charset_ == Charset::utf8) {
+    std::string bracketed(kLeftOpen);
+    bracketed += text.bytes;
+    bracketed += kLeftClose;
+    page_.Add(s, bracketed, box);
+  } else {
+    page_.Add(s, text.bytes, box);
+  }
   pageHasWords_ = true;
   last_ = box;
+  lastRightToLeft_ = rightToLeft;
 }
 
 // Writes the pending word with the separator that its box asks for, both
 // boxes taken in the frame of the word.
 void WordAssembler::WriteWord() {
+  // A word that grew leftward goes on in visual order, as the sink takes
+  // every word.
+  if (wordLeftward_ && charset_ == Charset::utf8) Reverse(word_.bytes);
   Write(word_, Place(*wordFont_, wordStart_, wordEnd_), true);
   word_.clear();
+  wordLeftward_ = false;
 }
 
 // Whether the string is one of the page's last strings painted again;
@@ -150,6 +237,14 @@ bool WordAssembler::PaintedAgain(const Font& f, Pair start, Pair end, const Text
 void WordAssembler::AddString(const Font& f, Pair start, Pair end, const Text& text) {
   if (text.empty() || PaintedAgain(f, start, end, text)) return;
   if (!word_.empty()) {
+    if (JoinsLeftward(start, end, text, f) &&
+        word_.bytes.size() + text.bytes.size() <= kLongestWord) {
+      // In logical order, the order of painting.
+      JoinText(word_, text, false, charset_);
+      wordStart_ = start;
+      wordLeftward_ = true;
+      return;
+    }
     bool underAccent = UnderAccent(word_, wordStart_, wordEnd_, *wordFont_, start, end);
     // Joins as it would on the word's baseline, and the word goes on there.
     bool raisedAccent = RaisedAccent(text, start, end, wordStart_, wordEnd_, *wordFont_) &&
@@ -161,7 +256,8 @@ void WordAssembler::AddString(const Font& f, Pair start, Pair end, const Text& t
       if (underAccent) wordStart_ = start;
       // An accent set over the last letter after it ends short of the
       // word's end, which stays where the letter ended.
-      bool endsShort = setBack && Dot({end.x - wordEnd_.x, end.y - wordEnd_.y},
+      bool endsShort = setBack && AccentAlone(text) &&
+                       Dot({end.x - wordEnd_.x, end.y - wordEnd_.y},
                                       {wordEnd_.x - wordStart_.x, wordEnd_.y - wordStart_.y}) < 0;
       if (!endsShort) wordEnd_ = raisedAccent ? Pair{end.x, wordEnd_.y} : end;
       return;
@@ -198,5 +294,6 @@ void WordAssembler::EndPage() {
   page_.EndPage();
   pageHasWords_ = false;
   last_ = {};
+  lastRightToLeft_ = false;
   for (Painted& p : recent_) p.font = nullptr;
 }

@@ -33,6 +33,7 @@ class WordAssembler {
  private:
   void WriteWord();
   void Write(const Text& text, const Placed& box, bool separated);
+  bool JoinsLeftward(Pair start, Pair end, const Text& text, const Font& f) const;
   bool Joins(Pair start, Pair end, size_t width, const Font& f) const;
   bool PaintedAgain(const Font& f, Pair start, Pair end, const Text& text);
 
@@ -42,9 +43,13 @@ class WordAssembler {
   Text word_;
   const Font* wordFont_ = nullptr;
   Pair wordStart_{}, wordEnd_{};
+  // The pending word grew leftward, glyph by glyph, as right-to-left text
+  // is placed: its text is in logical order.
+  bool wordLeftward_ = false;
   // The last word written on the page, if any.
   bool pageHasWords_ = false;
   Placed last_{};
+  bool lastRightToLeft_ = false;  // the last word holds right-to-left script
   bool pieceWritten_ = false;  // of the long string being written
   // The page's last strings, newest at recentNext_ - 1, for text painted
   // twice (fake bold, drop shadows).
