@@ -96,7 +96,9 @@ TEST(Accents, UnicodeCompositions) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.composed, Compose(c.letter, c.accent)) << static_cast<uint32_t>(c.letter);
-    if (c.composed) EXPECT_EQ(c.latin1, BaseLetter(c.composed)) << static_cast<uint32_t>(c.composed);
+    if (c.composed) {
+      EXPECT_EQ(c.latin1, BaseLetter(c.composed)) << static_cast<uint32_t>(c.composed);
+    }
   }
 }
 
