@@ -88,6 +88,32 @@ TEST(WordAssembler, StringPaintedAgainAtItsSpotIsThereOnce) {
   EXPECT_EQ("ll\n\f\nll\n\f\n", a.Written());
 }
 
+// Glyphs of right-to-left script placed leftward, one touching the one
+// before, are one word; a word left of the last on its baseline goes on
+// its line; Latin placed so still starts a line.
+TEST(WordAssembler, LeftwardRightToLeftGlyphsJoin) {
+  auto hebrew = [](char c) {
+    Text t = Assembler::Ascii(std::string(1, c));
+    t.first.cp = t.last.cp = U'\u05D0' + static_cast<char32_t>(c - 'a');
+    return t;
+  };
+  Assembler a;
+  double x = 200;
+  for (char c : std::string("abc")) {  // 5 wide each, leftward
+    a.words.AddString(a.font, {x - 5, 200}, {x, 200}, hebrew(c));
+    x -= 5;
+  }
+  x -= 3;  // a word space
+  for (char c : std::string("de")) {
+    a.words.AddString(a.font, {x - 5, 200}, {x, 200}, hebrew(c));
+    x -= 5;
+  }
+  a.Show(100, 200, "xy");  // left of the line, but Latin after Latin would be a new line
+  a.Show(50, 200, "zz");
+  a.words.EndPage();
+  EXPECT_EQ("abc de xy\nzz\n\f\n", a.Written());
+}
+
 // Pieces of a long string are written at once, as one word that joins
 // nothing; the next word is placed against the whole string.
 TEST(WordAssembler, PiecesOfALongString) {
