@@ -85,6 +85,19 @@ bool RightToLeft(char32_t cp) {
   return d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC;
 }
 
+// A binary operator or relation alone, in a font without a space
+// character (a math symbol as TeX sets it, from its symbol fonts), is set
+// apart by TeX's medium or thick space, which a tight line shrinks
+// towards nothing: a gap of kOperatorGapEm on either side of it is a word
+// break. Text fonts' "=" and "|" keep the common rules.
+constexpr double kOperatorGapEm = 0.1;
+
+bool Operator(const Text& t, const Font& f) {
+  // The minus sign reads as a hyphen-minus.
+  return f.wordSpace <= 0 && t.first.cp != 0 && t.first.bytes == t.bytes.size() &&
+         (t.first.cp == '-' || u_charType(static_cast<UChar32>(t.first.cp)) == U_MATH_SYMBOL);
+}
+
 bool RightToLeft(const Text& t) { return RightToLeft(t.first.cp) || RightToLeft(t.last.cp); }
 
 // UTF-8 text in reverse order, its combining marks kept after their
@@ -117,7 +130,8 @@ bool SameDirection(double a, double b, double c, double e) {
 
 // Whether a string from start to end with text of width len, in font f,
 // continues the pending word.
-bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Font& f) const {
+bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Font& f,
+                          bool isOperator) const {
   double wx = (wordEnd_.x - wordStart_.x) / word_.width;
   double wy = (wordEnd_.y - wordStart_.y) / word_.width;
   double sx = (end.x - start.x) / len;
@@ -131,6 +145,10 @@ bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Font& f) const
   GapLimits a = Limits(*wordFont_, fontChange), b = Limits(f, fontChange);
   double join = std::min(a.join, b.join), split = std::min(a.split, b.split);
   double reach = std::clamp(ax * ax + ay * ay, join * join, split * split);
+  if ((isOperator || wordEndsOperator_) &&
+      Dot({gx, gy}, WordFrame(*wordFont_, wordStart_, wordEnd_).along) >=
+          kOperatorGapEm * std::min(wordFont_->em, f.em))
+    return false;
   if (reach > gx * gx + gy * gy) return true;
   // A mark that touches the word, off its baseline.
   Frame fr = WordFrame(*wordFont_, wordStart_, wordEnd_);
@@ -246,10 +264,12 @@ void WordAssembler::AddString(const Font& f, Pair start, Pair end, const Text& t
       return;
     }
     bool underAccent = UnderAccent(word_, wordStart_, wordEnd_, *wordFont_, start, end);
+    const bool isOperator = Operator(text, f);
     // Joins as it would on the word's baseline, and the word goes on there.
-    bool raisedAccent = RaisedAccent(text, start, end, wordStart_, wordEnd_, *wordFont_) &&
-                        Joins({start.x, wordEnd_.y}, {end.x, wordEnd_.y}, text.width, f);
-    if ((underAccent || raisedAccent || Joins(start, end, text.width, f)) &&
+    bool raisedAccent =
+        RaisedAccent(text, start, end, wordStart_, wordEnd_, *wordFont_) &&
+        Joins({start.x, wordEnd_.y}, {end.x, wordEnd_.y}, text.width, f, isOperator);
+    if ((underAccent || raisedAccent || Joins(start, end, text.width, f, isOperator)) &&
         word_.bytes.size() + text.bytes.size() <= kLongestWord) {
       bool setBack = SetBack(text, start, end, wordStart_, wordEnd_);
       JoinText(word_, text, underAccent || setBack, charset_);
@@ -260,11 +280,13 @@ void WordAssembler::AddString(const Font& f, Pair start, Pair end, const Text& t
                        Dot({end.x - wordEnd_.x, end.y - wordEnd_.y},
                                       {wordEnd_.x - wordStart_.x, wordEnd_.y - wordStart_.y}) < 0;
       if (!endsShort) wordEnd_ = raisedAccent ? Pair{end.x, wordEnd_.y} : end;
+      wordEndsOperator_ = isOperator;
       return;
     }
     WriteWord();
   }
   word_ = text;
+  wordEndsOperator_ = Operator(text, f);
   wordFont_ = &f;
   wordStart_ = start;
   wordEnd_ = end;

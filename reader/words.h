@@ -34,7 +34,7 @@ class WordAssembler {
   void WriteWord();
   void Write(const Text& text, const Placed& box, bool separated);
   bool JoinsLeftward(Pair start, Pair end, const Text& text, const Font& f) const;
-  bool Joins(Pair start, Pair end, size_t width, const Font& f) const;
+  bool Joins(Pair start, Pair end, size_t width, const Font& f, bool isOperator) const;
   bool PaintedAgain(const Font& f, Pair start, Pair end, const Text& text);
 
   Charset charset_;
@@ -46,6 +46,7 @@ class WordAssembler {
   // The pending word grew leftward, glyph by glyph, as right-to-left text
   // is placed: its text is in logical order.
   bool wordLeftward_ = false;
+  bool wordEndsOperator_ = false;  // its last string is a math operator alone
   // The last word written on the page, if any.
   bool pageHasWords_ = false;
   Placed last_{};

@@ -114,6 +114,34 @@ TEST(WordAssembler, LeftwardRightToLeftGlyphsJoin) {
   EXPECT_EQ("abc de xy\nzz\n\f\n", a.Written());
 }
 
+// An operator alone in a font without a space (TeX's symbol fonts) is
+// set apart by gaps of 0.1 em, however shrunk; in a text font, and with
+// less of a gap, it joins.
+TEST(WordAssembler, OperatorsInMathFontsStandApart) {
+  struct Case {
+    const char* what;
+    double gap;
+    bool mathFont;
+    const char* expected;
+  } cases[] = {
+      {"shrunk medium space", 1.1, true, "V0 - V1\n\f\n"},
+      {"no space", 0.5, true, "V0-V1\n\f\n"},
+      {"a text font's minus", 1.1, false, "V0-V1\n\f\n"},
+  };
+  for (const auto& c : cases) {
+    Assembler a;
+    ::Font math = a.font;
+    math.wordSpace = 0;
+    const ::Font& op = c.mathFont ? math : a.font;
+    a.Show(100, 200, "V0");
+    double x = 110 + c.gap;
+    a.words.AddString(op, {x, 200}, {x + 5, 200}, Assembler::Ascii("-"));
+    a.Show(x + 5 + c.gap, 200, "V1");
+    a.words.EndPage();
+    EXPECT_EQ(c.expected, a.Written()) << c.what;
+  }
+}
+
 // Pieces of a long string are written at once, as one word that joins
 // nothing; the next word is placed against the whole string.
 TEST(WordAssembler, PiecesOfALongString) {
