@@ -15,14 +15,15 @@ char32_t AccentOf(char32_t cp);
 // Whether cp is a letter that an accent may be set over.
 bool IsLetter(char32_t cp);
 
-// Letter with accent (a combining character from AccentOf), as one
-// character; 0 when Unicode has none.
+// Letter with accent (a combining character), as one character by
+// Unicode's canonical composition; 0 when Unicode has none.
 char32_t Compose(char32_t letter, char32_t accent);
 
 // The spacing form of a combining accent; 0 when it has none.
 char32_t SpacingAccent(char32_t combining);
 
-// The letter of an accented Latin letter; 0 when cp is none.
+// The Latin-1 letter nearest an accented letter outside Latin-1 (its
+// letter with the accents Latin-1 has); 0 when cp is none.
 char BaseLetter(char32_t cp);
 
 // Whether text is one accent glyph alone. Asked of every string: letters

@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(OverLetters, Accents, testing::Values(
     AccentCase{144, 146, true, "\xED", "\u00ED"},        // dotless i and acute
     AccentCase{'S', 159, true, "S", "\u0160"},           // caron: Latin-1 has the letter
     AccentCase{316, 'l', true, "l", "\u0142"},           // TeX's l with stroke
-    AccentCase{'q', 152, true, "q", "q"},                // no such letter: the letter alone
+    AccentCase{'q', 152, true, "q", "q\u0308"},          // no such letter: Latin-1 the letter alone
     AccentCase{'u', 152, false, "u\xA8", "u\u00A8"},     // side by side: both stay
     AccentCase{148, '/', true, "~/", "~/"},              // tilde before a slash
     AccentCase{'1', 148, true, "1~", "1~"}));            // no letter
@@ -77,6 +77,29 @@ TEST(Accents, Characters) {
   EXPECT_EQ(0, BaseLetter(U'\u0141'));
   EXPECT_TRUE(IsLetter(U'\u00E9'));
   EXPECT_FALSE(IsLetter(U'\u00F7'));
+}
+
+// Every canonical composition of a letter and an accent composes, beyond
+// the common ones; in Latin-1 an accented letter it lacks is its nearest
+// letter there.
+TEST(Accents, UnicodeCompositions) {
+  struct Case {
+    char32_t letter, accent, composed;
+    char latin1;
+  } cases[] = {
+      {U'A', U'\u030C', U'\u01CD', 'A'}, {U'g', U'\u030C', U'\u01E7', 'g'},
+      {U'G', U'\u0301', U'\u01F4', 'G'}, {U'h', U'\u030C', U'\u021F', 'h'},
+      {U'A', U'\u0307', U'\u0226', 'A'}, {U'e', U'\u0327', U'\u0229', 'e'},
+      {U'O', U'\u0328', U'\u01EA', 'O'}, {U'\u00DC', U'\u0304', U'\u01D5', '\xDC'},
+      {U'\u03B1', U'\u0301', U'\u03AC', 0},  // Greek: no Latin-1 letter
+      {U'x', U'\u030C', 0, 0},                // none in Unicode
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.composed, Compose(c.letter, c.accent)) << static_cast<uint32_t>(c.letter);
+    if (c.composed) {
+      EXPECT_EQ(c.latin1, BaseLetter(c.composed)) << static_cast<uint32_t>(c.composed);
+    }
+  }
 }
 
 TEST(Accents, AccentAlone) {

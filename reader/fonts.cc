@@ -24,6 +24,14 @@ constexpr double kRebuiltTop = 0.9;
 // accent.
 constexpr double kBoxesPerPixelEm = 2;
 constexpr double kBoxPerEm = 1.2;
+// A font's units per em outside these bounds are no measure (a matrix
+// that scales to nothing): such a font is taken to have 1000.
+constexpr double kFewestUnitsPerEm = 0.01;
+constexpr double kMostUnitsPerEm = 1e6;
+// A font box more than this many ems high is in other units than the
+// glyphs (TrueType's 2048 per em in a Type 42 font of one unit per em):
+// it is rebuilt from the advances.
+constexpr double kTallestBoxEms = 4;
 
 constexpr int32_t kUnknownGlyph = contract::kUnknownGlyph;
 
@@ -71,6 +79,13 @@ double BoxHeight(const Font& f) {
   return std::abs(f.xUnit.x * dy - f.xUnit.y * dx) / em;
 }
 
+// The font's box from its widest advance, for a box that cannot size lines.
+void RebuildBox(Font& f, const MetricsDirective& m) {
+  double widest = WidestAdvance(m);
+  f.descent = Scaled(f.yUnit, kRebuiltBottom * widest);
+  f.ascent = Scaled(f.yUnit, kRebuiltTop * widest);
+}
+
 }  // namespace
 
 void Encoding::Assign(const std::array<int32_t, 256>& g) {
@@ -114,13 +129,11 @@ void FontTables::Add(const FontDirective& d) {
   if (!f.encoding) RejectReport("undefined encoding number");
   const MetricsDirective* m = Filled(metrics_, d.metrics);
   if (!m) RejectReport("undefined metric number");
+  double unitsPerEm = d.unitsPerEm;
+  if (!(unitsPerEm >= kFewestUnitsPerEm && unitsPerEm <= kMostUnitsPerEm)) unitsPerEm = 1000;
   f.descent = Scaled(f.yUnit, m->bbox[1]);
   f.ascent = Scaled(f.yUnit, m->bbox[3]);
-  if (BoxHeight(f) < kMinFontHeight) {
-    double widest = WidestAdvance(*m);
-    f.descent = Scaled(f.yUnit, kRebuiltBottom * widest);
-    f.ascent = Scaled(f.yUnit, kRebuiltTop * widest);
-  }
+  if (BoxHeight(f) < kMinFontHeight) RebuildBox(f, *m);
   // What a word space is in this font, for joining: its space character's
   // advance on the page, and its em.
   f.wordSpace = 0;
@@ -131,7 +144,16 @@ void FontTables::Add(const FontDirective& d) {
   }
   f.em = std::hypot(f.yUnit.x, f.yUnit.y);
   double height = std::hypot(f.ascent.x - f.descent.x, f.ascent.y - f.descent.y);
-  if (height * kBoxesPerPixelEm < f.em) f.em = height / kBoxPerEm;
+  // A bitmap font's units are pixels, whatever its base matrix says (dvips
+  // scales it by the resolution): its box gives the em.
+  if (height * kBoxesPerPixelEm < f.em) {
+    f.em = height / kBoxPerEm;
+    return;
+  }
+  // Any other font of other units than a thousand per em (Type 42, Type 3
+  // in any scale) reads as the same page would in Type 1.
+  f.em *= unitsPerEm / 1000;
+  if (m->bbox[3] - m->bbox[1] > kTallestBoxEms * unitsPerEm) RebuildBox(f, *m);
 }
 
 const Font* FontTables::FindFont(int32_t n) const { return Filled(fonts_, n); }

@@ -180,12 +180,40 @@ TEST(FontTables, FontWordSpaceAndEm) {
       // 1000 pixels are 120 units, the box 101 pixels high, advances 50.
       {"pixel units", Metrics(1, -500, -2300, 8800, 7800, 5000) + Latin1(1) +
                           FontLine(1, 12000, 0, 0, -12000), 6, 10.1},
+      // One unit per em (Type 42) at 10: advances and space in ems.
+      {"one unit per em", Metrics(1, -40000, -50000, 200000, 190000, 50, 25) + Latin1(1) +
+                              FontLine(1, 1000000, 0, 0, -1000000, 1, 1, 32, 100), 2.5, 10},
+      {"2048 units per em", Metrics(1, -40000, -50000, 200000, 190000, 102400, 51200) + Latin1(1) +
+                                FontLine(1, 488, 0, 0, -488, 1, 1, 32, 204800), 2.49856, 9.99424},
+      {"a thousand, said", times + Latin1(1) + FontLine(1, 1000, 0, 0, -1000, 1, 1, 32, 100000),
+       2.5, 10},
+      {"no size: a thousand", times + Latin1(1) + FontLine(1, 1000, 0, 0, -1000, 1, 1, 32, 0), 2.5,
+       10},
   };
   for (const auto& c : cases) {
     FontTables t = Load(c.stream);
     ASSERT_NE(nullptr, t.FindFont(1)) << c.what;
     EXPECT_NEAR(c.wordSpace, t.FindFont(1)->wordSpace, 1e-9) << c.what;
     EXPECT_NEAR(c.em, t.FindFont(1)->em, 1e-9) << c.what;
+  }
+}
+
+// A box in other units than the glyphs (a Type 42 font's box in its
+// TrueType's 2048 units, its glyphs in ems) is rebuilt from the advances;
+// one up to four ems high stands.
+TEST(FontTables, BoxTallerThanFourEmsIsRebuilt) {
+  struct Case {
+    int bottom, top;
+    double descent, ascent;
+  } cases[] = {
+      {-400, 1900, 1.5, -4.5},  // 2300 units in an em of 1: rebuilt from the widest 0.5
+      {-1, 3, 10, -30},         // 4 ems: stands
+  };
+  for (const auto& c : cases) {
+    FontTables t = Load(Metrics(1, 0, c.bottom * 100, 100, c.top * 100, 50) + Latin1(1) +
+                        FontLine(1, 1000000, 0, 0, -1000000, 1, 1, 32, 100));
+    EXPECT_NEAR(c.descent, t.FindFont(1)->descent.y, 1e-9) << c.bottom << " " << c.top;
+    EXPECT_NEAR(c.ascent, t.FindFont(1)->ascent.y, 1e-9) << c.bottom << " " << c.top;
   }
 }
 

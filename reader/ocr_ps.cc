@@ -18,7 +18,7 @@ void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options) {
   Charset charset = options.charset;
   FontTables fonts;
   GlyphTranslator glyphs(charset);
-  TextSink sink(out);
+  TextSink sink(out, charset == Charset::utf8);
   PageStage page(sink, options.layout, charset);
   WordAssembler words(charset, page);
   Text text;  // one string's, its buffer kept from one to the next

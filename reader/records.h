@@ -53,6 +53,9 @@ struct FontDirective {
   Pair xUnit, yUnit;  // images of character-space (1000, 0) and (0, 1000)
   int32_t encoding, metrics;
   int32_t spaceCode;  // its space character's code, or kNoSpaceCode
+  // Glyph units per em, as the font's base matrix gives them (1000 in
+  // Type 1 fonts, 1 in Type 42); 1000 when the stream gives none.
+  double unitsPerEm;
 };
 
 // QS: one painted string, or one piece of a string longer than the parser

@@ -86,6 +86,18 @@ int32_t StreamParser::ReadInt() {
   return static_cast<int32_t>(ReadNumber(std::numeric_limits<int32_t>::max()));
 }
 
+// Whether another number follows on the directive's line: the unread
+// byte after the blanks is a digit.
+bool StreamParser::NumberFollows() {
+  for (;;) {
+    int c = Get();
+    if (c == EOF) return false;
+    if (c == ' ' || c == '\t') continue;
+    --pos_;  // Get read c from the buffer, so it is there to read again
+    return c >= '0' && c <= '9';
+  }
+}
+
 // Two integers, each in hundredths; positions and sizes may pass 32 bits.
 Pair StreamParser::ReadPair() {
   Pair p;
@@ -152,6 +164,8 @@ void StreamParser::ReadFont() {
   f.metrics = ReadInt();
   f.spaceCode = ReadInt();
   if (f.spaceCode < 0 || f.spaceCode > contract::kNoSpaceCode) RejectReport("bad space code");
+  // The units per em, times 100, came later than the other fields.
+  f.unitsPerEm = NumberFollows() ? static_cast<double>(ReadInt()) / 100 : 1000;
 }
 
 void StreamParser::ReadStringHead() {

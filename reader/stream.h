@@ -44,6 +44,7 @@ class StreamParser {
   int GetInDirective();
   int64_t ReadNumber(int64_t limit);
   int32_t ReadInt();
+  bool NumberFollows();
   Pair ReadPair();
   void ReadMetrics();
   void ReadEncoding();

@@ -64,11 +64,13 @@ inline std::string Latin1(int e) {
 }
 
 // A font whose space character has code space (256: none).
+// unitsPerEm: in hundredths, or none when negative.
 inline std::string FontLine(int n, int64_t xx, int64_t xy, int64_t yx, int64_t yy, int e = 1,
-                        int m = 1, int space = 32) {
+                        int m = 1, int space = 32, int64_t unitsPerEm = -1) {
   return "QF " + std::to_string(n) + " " + std::to_string(xx) + " " + std::to_string(xy) + " " +
          std::to_string(yx) + " " + std::to_string(yy) + " " + std::to_string(e) + " " +
-         std::to_string(m) + " " + std::to_string(space) + " \n";
+         std::to_string(m) + " " + std::to_string(space) + " " +
+         (unitsPerEm >= 0 ? std::to_string(unitsPerEm) + " " : "") + "\n";
 }
 
 inline std::string Str(int n, int64_t x, int64_t y, const std::string& bytes, int64_t x2,

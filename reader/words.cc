@@ -4,8 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
+
+#include <unicode/ubidi.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
 
 #include "reader/accents.h"
+#include "reader/sink.h"
 
 namespace {
 
@@ -47,6 +53,74 @@ GapLimits Limits(const Font& f, bool fontChange) {
   return {join, std::max(join, kWordSpace * f.wordSpace)};
 }
 
+// A string painted again in the same font, no further than kSameSpotEm
+// along its baseline and across it from where one of the page's last
+// kRecentStrings strings started, is that string again: fake bold sets it
+// 0.02 to 0.03 em aside, drop shadows about 0.1 em. Along the baseline
+// the spot is also less than kSameSpotAdvance of the string's own
+// advance, so that a letter set twice in a row ("ll" one glyph at a time)
+// is two letters.
+constexpr double kSameSpotEm = 0.15;
+constexpr double kSameSpotAdvance = 0.5;
+
+// A string whose baseline moved by less than kMarkShiftEm of the word's
+// em, across the word's baseline, and that starts within the in-word gap
+// of the word's end along it, touches the word: a sub- or superscript
+// (TeX shifts them by up to 0.25 and 0.42 em), a footnote mark, or the
+// text back on the baseline after one. It may start back, as a
+// superscript set over a subscript does, by up to kMarkBackEm of the
+// smaller em, and never before the word's start.
+constexpr double kMarkShiftEm = 0.6;
+constexpr double kMarkBackEm = 0.6;
+
+// Right-to-left text placed glyph by glyph leftward: a string whose end
+// is within the in-word gap of the word's start, overlapping it by no more
+// than kLeftwardOverlapEm, on the word's baseline within kSameBaselineEm.
+constexpr double kLeftwardOverlapEm = 0.1;
+constexpr double kSameBaselineEm = 0.05;
+
+bool RightToLeft(char32_t cp) {
+  if (cp < 0x0590) return false;  // most text, asked first
+  UCharDirection d = u_charDirection(static_cast<UChar32>(cp));
+  return d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC;
+}
+
+// A binary operator or relation alone, in a font without a space
+// character (a math symbol as TeX sets it, from its symbol fonts), is set
+// apart by TeX's medium or thick space, which a tight line shrinks
+// towards nothing: a gap of kOperatorGapEm on either side of it is a word
+// break. Text fonts' "=" and "|" keep the common rules.
+constexpr double kOperatorGapEm = 0.1;
+
+bool Operator(const Text& t, const Font& f) {
+  // The minus sign reads as a hyphen-minus.
+  return f.wordSpace <= 0 && t.first.cp != 0 && t.first.bytes == t.bytes.size() &&
+         (t.first.cp == '-' || u_charType(static_cast<UChar32>(t.first.cp)) == U_MATH_SYMBOL);
+}
+
+bool RightToLeft(const Text& t) { return RightToLeft(t.first.cp) || RightToLeft(t.last.cp); }
+
+// UTF-8 text in reverse order, its combining marks kept after their
+// letters; unchanged if it is no UTF-8.
+void Reverse(std::string& bytes) {
+  UErrorCode error = U_ZERO_ERROR;
+  std::vector<UChar> text(bytes.size() + 1), reversed(bytes.size() + 1);
+  int32_t n = 0;
+  u_strFromUTF8(text.data(), static_cast<int32_t>(text.size()), &n, bytes.data(),
+                static_cast<int32_t>(bytes.size()), &error);
+  if (U_FAILURE(error)) return;
+  int32_t m = ubidi_writeReverse(text.data(), n, reversed.data(),
+                                 static_cast<int32_t>(reversed.size()),
+                                 UBIDI_KEEP_BASE_COMBINING, &error);
+  if (U_FAILURE(error)) return;
+  std::string out(static_cast<size_t>(m) * 3 + 1, '\0');
+  int32_t written = 0;
+  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &written, reversed.data(), m, &error);
+  if (U_FAILURE(error)) return;
+  out.resize(static_cast<size_t>(written));
+  bytes = std::move(out);
+}
+
 // Whether vectors (a, b) and (c, e) lie on one line through the origin.
 bool SameDirection(double a, double b, double c, double e) {
   return (b == 0 && e == 0 && a * c > 0) || (a == 0 && c == 0 && b * e > 0) || a * e == c * b;
@@ -56,7 +130,8 @@ bool SameDirection(double a, double b, double c, double e) {
 
 // Whether a string from start to end with text of width len, in font f,
 // continues the pending word.
-bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Font& f) const {
+bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Font& f,
+                          bool isOperator) const {
   double wx = (wordEnd_.x - wordStart_.x) / word_.width;
   double wy = (wordEnd_.y - wordStart_.y) / word_.width;
   double sx = (end.x - start.x) / len;
@@ -70,7 +145,19 @@ bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Font& f) const
   GapLimits a = Limits(*wordFont_, fontChange), b = Limits(f, fontChange);
   double join = std::min(a.join, b.join), split = std::min(a.split, b.split);
   double reach = std::clamp(ax * ax + ay * ay, join * join, split * split);
+  if ((isOperator || wordEndsOperator_) &&
+      Dot({gx, gy}, WordFrame(*wordFont_, wordStart_, wordEnd_).along) >=
+          kOperatorGapEm * std::min(wordFont_->em, f.em))
+    return false;
   if (reach > gx * gx + gy * gy) return true;
+  // A mark that touches the word, off its baseline.
+  Frame fr = WordFrame(*wordFont_, wordStart_, wordEnd_);
+  double along = Dot({gx, gy}, fr.along), across = Dot({gx, gy}, fr.across);
+  double back = Dot({wordStart_.x - wordEnd_.x, wordStart_.y - wordEnd_.y}, fr.along);
+  back = std::max(back, -kMarkBackEm * std::min(wordFont_->em, f.em));
+  if (Dot({end.x - start.x, end.y - start.y}, fr.along) > 0 && along < join && along >= back &&
+      std::abs(across) < kMarkShiftEm * wordFont_->em)
+    return true;
   // A piece set back inside the word on its baseline, such as an accent.
   return start.y == wordEnd_.y && wordStart_.x <= wordEnd_.x && wordStart_.x <= start.x &&
          start.x <= wordEnd_.x &&
@@ -78,39 +165,128 @@ bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Font& f) const
                        end.y - start.y);
 }
 
+// Whether the string continues the pending word leftward, as the glyphs
+// of right-to-left script are placed, one of them being such a glyph.
+bool WordAssembler::JoinsLeftward(Pair start, Pair end, const Text& text, const Font& f) const {
+  if (!RightToLeft(text) && !RightToLeft(word_)) return false;
+  Frame fr = WordFrame(*wordFont_, wordStart_, wordEnd_);
+  Pair h{wordStart_.x - end.x, wordStart_.y - end.y};
+  double along = Dot(h, fr.along), across = Dot(h, fr.across);
+  double em = std::min(wordFont_->em, f.em);
+  GapLimits a = Limits(*wordFont_, &f != wordFont_), b = Limits(f, &f != wordFont_);
+  return Dot({end.x - start.x, end.y - start.y}, fr.along) > 0 &&
+         Dot({wordStart_.x - start.x, wordStart_.y - start.y}, fr.along) > 0 &&
+         along > -kLeftwardOverlapEm * em && along < std::min(a.join, b.join) &&
+         std::abs(across) < kSameBaselineEm * em;
+}
+
+// Whether a word placed so lies to the left of the last word on its line,
+// where right-to-left text goes on.
+bool LeftOnLine(const Placed& word, const Placed& last) {
+  if (!SameWay(word.frame, last.frame) || !(word.frame == last.frame)) return false;
+  int64_t middle = word.box.minY + (word.box.maxY - word.box.minY) / 2;
+  return word.box.maxX <= last.box.minX + 1 && middle >= last.box.minY &&
+         middle <= last.box.maxY;
+}
+
 void WordAssembler::Write(const Text& text, const Placed& box, bool separated) {
   Separator s = Separator::none;
-  if (separated && pageHasWords_) s = SameLine(box, last_) ? Separator::space : Separator::newline;
-  page_.Add(s, text.bytes, box);
+  bool rightToLeft = RightToLeft(text), leftOnLine = false;
+  if (separated && pageHasWords_) {
+    if (SameLine(box, last_)) {
+      s = Separator::space;
+    } else if ((rightToLeft || lastRightToLeft_) && LeftOnLine(box, last_)) {
+      s = Separator::space;
+      leftOnLine = true;
+    } else {
+      s = Separator::newline;
+    }
+  }
+  if (leftOnLine && charset_ == Charset::utf8) {
+    std::string bracketed(kLeftOpen);
+    bracketed += text.bytes;
+    bracketed += kLeftClose;
+    page_.Add(s, bracketed, box);
+  } else {
+    page_.Add(s, text.bytes, box);
+  }
   pageHasWords_ = true;
   last_ = box;
+  lastRightToLeft_ = rightToLeft;
 }
 
 // Writes the pending word with the separator that its box asks for, both
 // boxes taken in the frame of the word.
 void WordAssembler::WriteWord() {
+  // A word that grew leftward goes on in visual order, as the sink takes
+  // every word.
+  if (wordLeftward_ && charset_ == Charset::utf8) Reverse(word_.bytes);
   Write(word_, Place(*wordFont_, wordStart_, wordEnd_), true);
   word_.clear();
+  wordLeftward_ = false;
+}
+
+// Whether the string is one of the page's last strings painted again;
+// if not, it becomes one of them.
+bool WordAssembler::PaintedAgain(const Font& f, Pair start, Pair end, const Text& text) {
+  Frame fr = WordFrame(f, start, end);
+  double advance = std::abs(Dot({end.x - start.x, end.y - start.y}, fr.along));
+  double alongLimit = std::min(kSameSpotEm * f.em, kSameSpotAdvance * advance);
+  for (const Painted& p : recent_) {
+    if (p.font != &f || p.xUnit.x != f.xUnit.x || p.xUnit.y != f.xUnit.y ||
+        p.yUnit.x != f.yUnit.x || p.yUnit.y != f.yUnit.y || p.encoding != f.encoding ||
+        p.bytes != text.bytes)
+      continue;
+    Pair d{start.x - p.start.x, start.y - p.start.y};
+    if (std::abs(Dot(d, fr.along)) < alongLimit && std::abs(Dot(d, fr.across)) < kSameSpotEm * f.em)
+      return true;
+  }
+  Painted& slot = recent_[recentNext_];
+  recentNext_ = (recentNext_ + 1) % kRecentStrings;
+  slot.font = &f;
+  slot.xUnit = f.xUnit;
+  slot.yUnit = f.yUnit;
+  slot.encoding = f.encoding;
+  slot.start = start;
+  slot.bytes = text.bytes;
+  return false;
 }
 
 void WordAssembler::AddString(const Font& f, Pair start, Pair end, const Text& text) {
-  if (text.empty()) return;
+  if (text.empty() || PaintedAgain(f, start, end, text)) return;
   if (!word_.empty()) {
-    bool underAccent = UnderAccent(word_, wordStart_, wordEnd_, *wordFont_, start, end);
-    // Joins as it would on the word's baseline, and the word goes on there.
-    bool raisedAccent = RaisedAccent(text, start, end, wordStart_, wordEnd_, *wordFont_) &&
-                        Joins({start.x, wordEnd_.y}, {end.x, wordEnd_.y}, text.width, f);
-    if ((underAccent || raisedAccent || Joins(start, end, text.width, f)) &&
+    if (JoinsLeftward(start, end, text, f) &&
         word_.bytes.size() + text.bytes.size() <= kLongestWord) {
-      JoinText(word_, text, underAccent || SetBack(text, start, end, wordStart_, wordEnd_),
-               charset_);
+      // In logical order, the order of painting.
+      JoinText(word_, text, false, charset_);
+      wordStart_ = start;
+      wordLeftward_ = true;
+      return;
+    }
+    bool underAccent = UnderAccent(word_, wordStart_, wordEnd_, *wordFont_, start, end);
+    const bool isOperator = Operator(text, f);
+    // Joins as it would on the word's baseline, and the word goes on there.
+    bool raisedAccent =
+        RaisedAccent(text, start, end, wordStart_, wordEnd_, *wordFont_) &&
+        Joins({start.x, wordEnd_.y}, {end.x, wordEnd_.y}, text.width, f, isOperator);
+    if ((underAccent || raisedAccent || Joins(start, end, text.width, f, isOperator)) &&
+        word_.bytes.size() + text.bytes.size() <= kLongestWord) {
+      bool setBack = SetBack(text, start, end, wordStart_, wordEnd_);
+      JoinText(word_, text, underAccent || setBack, charset_);
       if (underAccent) wordStart_ = start;
-      wordEnd_ = raisedAccent ? Pair{end.x, wordEnd_.y} : end;
+      // An accent set over the last letter after it ends short of the
+      // word's end, which stays where the letter ended.
+      bool endsShort = setBack && AccentAlone(text) &&
+                       Dot({end.x - wordEnd_.x, end.y - wordEnd_.y},
+                                      {wordEnd_.x - wordStart_.x, wordEnd_.y - wordStart_.y}) < 0;
+      if (!endsShort) wordEnd_ = raisedAccent ? Pair{end.x, wordEnd_.y} : end;
+      wordEndsOperator_ = isOperator;
       return;
     }
     WriteWord();
   }
   word_ = text;
+  wordEndsOperator_ = Operator(text, f);
   wordFont_ = &f;
   wordStart_ = start;
   wordEnd_ = end;
@@ -140,4 +316,6 @@ void WordAssembler::EndPage() {
   page_.EndPage();
   pageHasWords_ = false;
   last_ = {};
+  lastRightToLeft_ = false;
+  for (Painted& p : recent_) p.font = nullptr;
 }

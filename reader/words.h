@@ -2,7 +2,9 @@
 // The word assembler: strings join into words by their positions, and each
 // word goes to the page stage with a space or a newline in front of it by
 // its box, measured along and across the way its text reads.
+#include <array>
 #include <cstddef>
+#include <string>
 
 #include "reader/fonts.h"
 #include "reader/geometry.h"
@@ -31,7 +33,9 @@ class WordAssembler {
  private:
   void WriteWord();
   void Write(const Text& text, const Placed& box, bool separated);
-  bool Joins(Pair start, Pair end, size_t width, const Font& f) const;
+  bool JoinsLeftward(Pair start, Pair end, const Text& text, const Font& f) const;
+  bool Joins(Pair start, Pair end, size_t width, const Font& f, bool isOperator) const;
+  bool PaintedAgain(const Font& f, Pair start, Pair end, const Text& text);
 
   Charset charset_;
   PageStage& page_;
@@ -39,8 +43,27 @@ class WordAssembler {
   Text word_;
   const Font* wordFont_ = nullptr;
   Pair wordStart_{}, wordEnd_{};
+  // The pending word grew leftward, glyph by glyph, as right-to-left text
+  // is placed: its text is in logical order.
+  bool wordLeftward_ = false;
+  bool wordEndsOperator_ = false;  // its last string is a math operator alone
   // The last word written on the page, if any.
   bool pageHasWords_ = false;
   Placed last_{};
+  bool lastRightToLeft_ = false;  // the last word holds right-to-left script
   bool pieceWritten_ = false;  // of the long string being written
+  // The page's last strings, newest at recentNext_ - 1, for text painted
+  // twice (fake bold, drop shadows).
+  // A font number may name another font after a restore: the font is
+  // known by its slot and what it was then.
+  struct Painted {
+    const Font* font = nullptr;
+    Pair xUnit{}, yUnit{};
+    const Encoding* encoding = nullptr;
+    Pair start{};
+    std::string bytes;
+  };
+  static constexpr size_t kRecentStrings = 16;
+  std::array<Painted, kRecentStrings> recent_{};
+  size_t recentNext_ = 0;
 };

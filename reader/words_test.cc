@@ -50,6 +50,98 @@ TEST(WordAssembler, JoinsBreaksAndEndsPages) {
   EXPECT_EQ("abcd ef\ngh\n\f\nij\n", a.Written());
 }
 
+// A string painted again in its font less than 0.15 em from where it
+// was, along and across, and less than half its advance along, is there
+// once; anywhere else, or in another font, it is there again.
+TEST(WordAssembler, StringPaintedAgainAtItsSpotIsThereOnce) {
+  struct Case {
+    const char* what;
+    double dx, dy;
+    bool otherFont;
+    const char* expected;
+  } cases[] = {
+      {"fake bold", 0.4, 0, false, "bold\n\f\n"},
+      {"drop shadow", -1.4, -1.4, false, "bold\n\f\n"},
+      {"at the same spot", 0, 0, false, "bold\n\f\n"},
+      {"0.15 em aside", 1.5, 0, false, "boldbold\n\f\n"},
+      {"0.15 em across", 0, 1.5, false, "bold bold\n\f\n"},
+      {"the next line", 0, 12, false, "bold\nbold\n\f\n"},
+      {"another font", 0.4, 0, true, "boldbold\n\f\n"},
+  };
+  for (const auto& c : cases) {
+    Assembler a;
+    ::Font other = a.font;
+    a.Show(100, 200, "bold");
+    a.words.AddString(c.otherFont ? other : a.font, {100 + c.dx, 200 + c.dy},
+                      {120 + c.dx, 200 + c.dy}, Assembler::Ascii("bold"));
+    a.words.EndPage();
+    EXPECT_EQ(c.expected, a.Written()) << c.what;
+  }
+  // A letter set twice in a row, one glyph at a time, is two letters; a
+  // string from before the page's end is no longer there.
+  Assembler a;
+  a.words.AddString(a.font, {100, 200}, {102.2, 200}, Assembler::Ascii("l"));
+  a.words.AddString(a.font, {102.2, 200}, {104.4, 200}, Assembler::Ascii("l"));
+  a.words.EndPage();
+  a.Show(100, 200, "ll");
+  a.words.EndPage();
+  EXPECT_EQ("ll\n\f\nll\n\f\n", a.Written());
+}
+
+// Glyphs of right-to-left script placed leftward, one touching the one
+// before, are one word; a word left of the last on its baseline goes on
+// its line; Latin placed so still starts a line.
+TEST(WordAssembler, LeftwardRightToLeftGlyphsJoin) {
+  auto hebrew = [](char c) {
+    Text t = Assembler::Ascii(std::string(1, c));
+    t.first.cp = t.last.cp = U'\u05D0' + static_cast<char32_t>(c - 'a');
+    return t;
+  };
+  Assembler a;
+  double x = 200;
+  for (char c : std::string("abc")) {  // 5 wide each, leftward
+    a.words.AddString(a.font, {x - 5, 200}, {x, 200}, hebrew(c));
+    x -= 5;
+  }
+  x -= 3;  // a word space
+  for (char c : std::string("de")) {
+    a.words.AddString(a.font, {x - 5, 200}, {x, 200}, hebrew(c));
+    x -= 5;
+  }
+  a.Show(100, 200, "xy");  // left of the line, but Latin after Latin would be a new line
+  a.Show(50, 200, "zz");
+  a.words.EndPage();
+  EXPECT_EQ("abc de xy\nzz\n\f\n", a.Written());
+}
+
+// An operator alone in a font without a space (TeX's symbol fonts) is
+// set apart by gaps of 0.1 em, however shrunk; in a text font, and with
+// less of a gap, it joins.
+TEST(WordAssembler, OperatorsInMathFontsStandApart) {
+  struct Case {
+    const char* what;
+    double gap;
+    bool mathFont;
+    const char* expected;
+  } cases[] = {
+      {"shrunk medium space", 1.1, true, "V0 - V1\n\f\n"},
+      {"no space", 0.5, true, "V0-V1\n\f\n"},
+      {"a text font's minus", 1.1, false, "V0-V1\n\f\n"},
+  };
+  for (const auto& c : cases) {
+    Assembler a;
+    ::Font math = a.font;
+    math.wordSpace = 0;
+    const ::Font& op = c.mathFont ? math : a.font;
+    a.Show(100, 200, "V0");
+    double x = 110 + c.gap;
+    a.words.AddString(op, {x, 200}, {x + 5, 200}, Assembler::Ascii("-"));
+    a.Show(x + 5 + c.gap, 200, "V1");
+    a.words.EndPage();
+    EXPECT_EQ(c.expected, a.Written()) << c.what;
+  }
+}
+
 // Pieces of a long string are written at once, as one word that joins
 // nothing; the next word is placed against the whole string.
 TEST(WordAssembler, PiecesOfALongString) {
@@ -67,12 +159,12 @@ TEST(WordAssembler, PiecesOfALongString) {
 // A pending word grows to kLongestWord bytes and no further.
 TEST(WordAssembler, PendingWordIsBoundedAtTheLongestWord) {
   Assembler a;
-  const std::string half(WordAssembler::kLongestWord / 2, 'a');
+  const std::string half(WordAssembler::kLongestWord / 2, 'a'), other(half.size(), 'c');
   a.Show(100, 200, half);
-  a.Show(100, 200, half);  // joins, at the bound exactly
-  a.Show(100, 200, "b");   // would pass it
+  a.Show(100, 200, other);  // joins, at the bound exactly
+  a.Show(100, 200, "b");    // would pass it
   a.words.EndPage();
-  EXPECT_EQ(half + half + " b\n\f\n", a.Written());
+  EXPECT_EQ(half + other + " b\n\f\n", a.Written());
 }
 
 TEST(Assembly, JoinsSpacesAndBreaksByGeometry) {
@@ -316,13 +408,19 @@ TEST(Assembly, FarPositionsAndHugeFontsConvert) {
   EXPECT_EQ("near far\nedge\nhuge after\n\f\n", o.text);
 }
 
-// A show repeated at one spot joins every piece into one word; the word is
+// Shows at one spot join every piece into one word; the word is
 // written whenever it would pass 64 KiB, so memory stays bounded and no
 // byte is lost.
 TEST(Assembly, PendingWordIsBounded) {
   const int pieces = 100000;  // 600,000 bytes at one spot
   std::string s = kSetup;
-  for (int i = 0; i < pieces; ++i) s += Str(1, 10000, 20000, "abcdef", 13000, 20000);
+  // Each piece another order of the letters: the same string again at
+  // its spot would be there once.
+  std::string letters6 = "abcdef";
+  for (int i = 0; i < pieces; ++i) {
+    s += Str(1, 10000, 20000, letters6, 13000, 20000);
+    std::next_permutation(letters6.begin(), letters6.end());
+  }
   Outcome o = Convert(s + "QP\n");
   ASSERT_EQ(StreamEnd::complete, o.end);
   size_t letters = 0, longest = 0, run = 0;
@@ -337,7 +435,7 @@ TEST(Assembly, PendingWordIsBounded) {
   EXPECT_EQ(6u * pieces, letters);
   EXPECT_LE(longest, 64u * 1024);
   EXPECT_GE(longest, 60u * 1024);  // pieces still join up to the bound
-  EXPECT_EQ(0u, o.text.find("abcdefabcdef"));
+  EXPECT_EQ(0u, o.text.find("abcdefabcdfe"));
 }
 
 // Accents as TeX sets them: over the letter that follows from further back

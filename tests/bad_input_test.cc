@@ -84,7 +84,18 @@ TEST_F(BadInput, Documents) {
       "/BuildChar { clear 500 0 setcharwidth showpage } def end definefont pop\n";
   // Text painted again and again at one spot: one word, written in parts
   // of 64 KiB.
-  const std::string x = std::string(65536, 'x');
+  // The numbers 1 to 200000 at one spot: a word is written whenever the
+  // next number would take it past 64 KiB.
+  std::string spot, word;
+  for (int i = 1; i <= 200000; ++i) {
+    std::string n = std::to_string(i);
+    if (word.size() + n.size() > 65536) {
+      spot += word + " ";
+      word.clear();
+    }
+    word += n;
+  }
+  spot += word + "\n\f\n";
   mkdir((dir + "/folder.ps").c_str(), 0700);
   struct Case {
     const char* name;
@@ -117,8 +128,13 @@ TEST_F(BadInput, Documents) {
        careless + "/Careless findfont 10 scalefont setfont 72 720 moveto (ab) show\n" + kFont +
            "72 700 moveto (after) show showpage\n",
        true, 0, "ab\n\f\n\f\nafter\n\f\n", ""},
+      // The same string painted again at its spot is there once; other
+      // strings there join up to the longest word.
       {"same-spot.ps", kFont + "1 1 200000 { pop 72 720 moveto (x) show } for showpage\n", true, 0,
-       x + " " + x + " " + x + " " + std::string(200000 - 3 * 65536, 'x') + "\n\f\n", ""},
+       "x\n\f\n", ""},
+      {"one-spot.ps",
+       kFont + "1 1 200000 { 72 720 moveto 10 string cvs show } for showpage\n",
+       true, 0, spot, ""},
       {"prints-directives.ps",
        "(QC\\nQP\\nQS 1 0 0 1 a 0 0 \\nQE -1 0 \\n) print flush\n" + kFont +
            "72 720 moveto (real) show (%stdout) (w) file (QC\\n) writestring showpage\n",

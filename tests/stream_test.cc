@@ -252,7 +252,7 @@ const char* const kBoxes = R"ps(
 } def
 )ps";
 
-// A QF ends with the code of the font's space character, the first code
+// A QF's eighth field is the code of the font's space character, the first code
 // named space or G20, or 256 when the encoding has none.
 TEST_F(Prelude, FontsGiveTheirSpaceCode) {
   Job j = Gs(std::string(kBoxes) + R"ps(
@@ -265,8 +265,8 @@ showpage
   EXPECT_EQ("", j.run.err);
   auto fonts = Only(j.stream, 'F');
   ASSERT_EQ(2u, fonts.size());
-  EXPECT_EQ(256, fonts[0].numbers.back());
-  EXPECT_EQ(64, fonts[1].numbers.back());
+  EXPECT_EQ(256, fonts[0].numbers.at(7));
+  EXPECT_EQ(64, fonts[1].numbers.at(7));
 }
 
 TEST_F(Prelude, DirectivesHaveTheirLayout) {
@@ -291,9 +291,9 @@ showpage
         EXPECT_EQ(2u + 256, d.numbers.size());
         EXPECT_EQ(256, d.numbers[1]);
         break;
-      case 'F':  // n x y x' y' e m s
+      case 'F':  // n x y x' y' e m s u
         EXPECT_EQ(1, d.lines);
-        EXPECT_EQ(8u, d.numbers.size());
+        EXPECT_EQ(9u, d.numbers.size());
         break;
       case 'S':  // n x y l, the bytes, x' y'
         EXPECT_EQ(1, d.lines);
@@ -304,8 +304,8 @@ showpage
   // Numbers are introduced before they are used.
   auto fonts = Only(j.stream, 'F');
   ASSERT_EQ(2u, fonts.size());
-  EXPECT_EQ((std::vector<long>{1, 1200, 0, 0, -1200, 1, 1, 32}), fonts[0].numbers);
-  EXPECT_EQ((std::vector<long>{2, 1000, 0, 0, -1000, 2, 2, 32}), fonts[1].numbers);
+  EXPECT_EQ((std::vector<long>{1, 1200, 0, 0, -1200, 1, 1, 32, 100000}), fonts[0].numbers);
+  EXPECT_EQ((std::vector<long>{2, 1000, 0, 0, -1000, 2, 2, 32, 100000}), fonts[1].numbers);
   auto strings = Only(j.stream, 'S');
   EXPECT_EQ("Caf\351", strings[0].bytes);
   EXPECT_EQ(4, strings[0].numbers[3]);
@@ -506,8 +506,40 @@ TEST_F(Prelude, FontsCarryTheirSpaceCode) {
                "(A) show\n");
     auto fonts = Only(j.stream, 'F');
     ASSERT_EQ(1u, fonts.size()) << c.encoding;
-    ASSERT_EQ(8u, fonts[0].numbers.size()) << c.encoding;
+    ASSERT_EQ(9u, fonts[0].numbers.size()) << c.encoding;
     EXPECT_EQ(c.space, fonts[0].numbers[7]) << c.encoding;
+  }
+}
+
+// The last field of QF is the font's glyph units per em, times 100, from
+// its base font's matrix, whatever scalefont and makefont made of it.
+TEST_F(Prelude, FontsCarryTheirUnitsPerEm) {
+  const char* type3 =
+      "/T3 << /FontType 3 /FontMatrix [ %s ] /FontBBox [ 0 0 1 1 ] /Encoding "
+      "StandardEncoding /BuildChar { pop pop 0.5 0 setcharwidth } >> definefont pop ";
+  struct Case {
+    std::string font;
+    long unitsPerEm;
+  } cases[] = {
+      {"/Helvetica findfont 10 scalefont", 100000},
+      {"/Helvetica findfont [ 10 0 3 10 0 0 ] makefont 2 scalefont", 100000},
+      {std::string(type3).replace(std::string(type3).find("%s"), 2, "1 0 0 1 0 0") +
+           "/T3 findfont 10 scalefont",
+       100},
+      {std::string(type3).replace(std::string(type3).find("%s"), 2, "0.0005 0 0 0.0005 0 0") +
+           "/T3 findfont [ 12 0 0 8 0 0 ] makefont",
+       200000},
+      // A base that gives no size is taken to have a thousand units.
+      {std::string(type3).replace(std::string(type3).find("%s"), 2, "1 0 0 1e-30 0 0") +
+           "/T3 findfont",
+       100000},
+  };
+  for (auto& c : cases) {
+    Job j = Gs(c.font + " setfont 100 100 moveto (A) show\n");
+    auto fonts = Only(j.stream, 'F');
+    ASSERT_EQ(1u, fonts.size()) << c.font;
+    ASSERT_EQ(9u, fonts[0].numbers.size()) << c.font;
+    EXPECT_EQ(c.unitsPerEm, fonts[0].numbers[8]) << c.font;
   }
 }
 
@@ -1256,9 +1288,9 @@ initmatrix 100 120 moveto (after) show 3e7 0 moveto (far) show
   const long clamped = 1000000000000000;
   auto fonts = Only(j.stream, 'F');
   ASSERT_EQ(4u, fonts.size());
-  EXPECT_EQ((std::vector<long>{2, clamped, 0, 0, -clamped, 1, 2, 32}), fonts[1].numbers);
-  EXPECT_EQ((std::vector<long>{3, 1000, 0, 0, -1000, 1, 3, 32}), fonts[2].numbers);
-  EXPECT_EQ((std::vector<long>{4, 1000000000, 0, 0, -1000000000, 1, 4, 32}), fonts[3].numbers);
+  EXPECT_EQ((std::vector<long>{2, clamped, 0, 0, -clamped, 1, 2, 32, 100000}), fonts[1].numbers);
+  EXPECT_EQ((std::vector<long>{3, 1000, 0, 0, -1000, 1, 3, 32, 100000}), fonts[2].numbers);
+  EXPECT_EQ((std::vector<long>{4, 1000000000, 0, 0, -1000000000, 1, 4, 32, 100000}), fonts[3].numbers);
   auto s = Only(j.stream, 'S');
   ASSERT_EQ(5u, s.size());
   EXPECT_EQ(clamped, s[1].numbers[4]);
