@@ -573,12 +573,17 @@ TEST_F(Prelude, PieceEndsIncludeExtraSpacing) {
 // Extra spacing between the characters of a string (ashow, awidthshow, and
 // widthshow spacing a character that is not the font's space) is reported
 // one character at a time, each from its origin to its origin plus its
-// own advance, so that the spacing shows as a gap.
+// own advance, so that the spacing shows as a gap. A string under ashow's
+// or awidthshow's spacing that holds its font's space is cut there, as
+// show cuts it, each piece ending where its last letter does.
 TEST_F(Prelude, SpacedCharactersAreReportedOneByOne) {
   const OneByOne cases[] = {
-      {"10 0 (ab cd) ashow", {"a", "b", "c", "d"},
-       {10000, 74200, 10600, 74200, 11600, 74200, 12200, 74200,
-        14800, 74200, 15400, 74200, 16400, 74200, 17000, 74200}, "180.0 100.0"},
+      {"10 0 (ab cd) ashow", {"ab", "cd"}, {10000, 74200, 12200, 74200, 14800, 74200, 17000, 74200},
+       "180.0 100.0"},
+      {"0 2 (a b) ashow", {"a", "b"}, {10000, 74200, 10600, 74200, 11200, 73800, 11800, 73800},
+       "118.0 106.0"},
+      {"2 0 98 1 0 (ab cd) awidthshow", {"ab", "cd"},
+       {10000, 74200, 11300, 74200, 12300, 74200, 13600, 74200}, "137.0 100.0"},
       {"-1 0 (ab) ashow", {"a", "b"},
        {10000, 74200, 10600, 74200, 10500, 74200, 11100, 74200}, "110.0 100.0"},
       {"0 2 (ab) ashow", {"a", "b"},
@@ -586,9 +591,8 @@ TEST_F(Prelude, SpacedCharactersAreReportedOneByOne) {
       {"3 0 98 (ab cd) widthshow", {"a", "b", "c", "d"},
        {10000, 74200, 10600, 74200, 10600, 74200, 11200, 74200,
         12100, 74200, 12700, 74200, 12700, 74200, 13300, 74200}, "133.0 100.0"},
-      {"5 0 32 1 0 (ab cd) awidthshow", {"a", "b", "c", "d"},
-       {10000, 74200, 10600, 74200, 10700, 74200, 11300, 74200,
-        12600, 74200, 13200, 74200, 13300, 74200, 13900, 74200}, "140.0 100.0"},
+      {"5 0 32 1 0 (ab cd) awidthshow", {"ab", "cd"},
+       {10000, 74200, 11300, 74200, 12600, 74200, 13900, 74200}, "140.0 100.0"},
       {"0 0 98 1 0 (ab) awidthshow", {"a", "b"},
        {10000, 74200, 10600, 74200, 10700, 74200, 11300, 74200}, "114.0 100.0"},
       {"2 0 () ashow", {}, {}, "100.0 100.0"},
@@ -614,6 +618,29 @@ count (stack ) print =
 )ps");
   EXPECT_EQ("stack 0\n", j.run.err);
   EXPECT_EQ((std::vector<std::string>{"a", "b", "a", "b", "\x20", "c", "S"}), Pieces(j.stream));
+}
+
+// What a job shows on the null device it only measures: no painting
+// operator reports there, and the current point moves as it would.
+TEST_F(Prelude, NothingShownOnTheNullDeviceIsReported) {
+  Job j = Gs(R"ps(
+/Courier findfont 10 scalefont setfont
+/m { gsave nulldevice 100 100 moveto exec currentpoint grestore exch =only ( ) print = } def
+{ (ab cd) show } m
+{ 1 0 (ab cd) ashow } m
+{ 1 0 98 (ab) widthshow } m
+{ 1 0 32 1 0 (ab cd) awidthshow } m
+{ { pop pop } (ab) kshow } m
+{ (ab) [6 0 6 0] xyshow } m
+{ (ab) [6 6] xshow } m
+{ /a glyphshow } m
+{ { pop pop pop 0 0 moveto (x) false charpath } (ab) cshow } m
+100 100 moveto (shown) show
+)ps");
+  EXPECT_EQ("130.0 100.0\n135.0 100.0\n113.0 100.0\n136.0 100.0\n112.0 100.0\n112.0 100.0\n"
+            "112.0 100.0\n106.0 100.0\n6.0 0.0\n",
+            j.run.err);
+  EXPECT_EQ((std::vector<std::string>{"shown"}), Pieces(j.stream));
 }
 
 // A glyph that fails in a string reported one character at a time is the
