@@ -778,7 +778,7 @@ TEST_F(Prelude, NewTransformationIntroducesTheFontAgain) {
     const char* font;
     std::vector<long> metrics;  // m of each QF
   } cases[] = {
-      {"/Times-Roman findfont", {1, 2, 3, 4}},
+      {"/Times-Roman findfont", {1, 1, 1, 1}},
       {"/Times-Roman findfont dup length dict copy dup /UniqueID 4123456 put "
        "/WithID exch definefont",
        {1, 1, 1, 1}},
@@ -805,6 +805,29 @@ TEST_F(Prelude, NewTransformationIntroducesTheFontAgain) {
     auto s = Only(j.stream, 'S');
     ASSERT_EQ(5u, s.size());
     EXPECT_EQ(4, s[4].numbers[0]) << c.font;  // e reuses d's number
+  }
+}
+
+// Fonts that differ by scalefont or makefont only share one QM; a copy with
+// another encoding, or with widths of its own, is measured on its own.
+TEST_F(Prelude, ScaledFontsShareOneMetrics) {
+  struct Case {
+    const char* fonts;  // each paints (a)
+    size_t metrics;     // QM directives
+  } cases[] = {
+      {"8 scalefont 9 scalefont 1 0 0.2 1 0 0 6 array astore makefont", 1},
+      {"8 scalefont dup 10 scalefont", 1},
+      {"8 scalefont dup length dict copy dup /Encoding ISOLatin1Encoding put "
+       "/Copy exch definefont dup 10 scalefont", 2},
+      {"8 scalefont dup dup length dict copy dup /Metrics 1 dict dup /a 100 put put "
+       "/Wide exch definefont", 2},
+  };
+  for (auto& c : cases) {
+    Job j = Gs(std::string("/Times-Roman findfont dup ") + c.fonts + R"ps(
+count 1 sub { setfont 100 100 moveto (a) show } repeat pop
+)ps");
+    EXPECT_EQ(c.metrics, Only(j.stream, 'M').size()) << c.fonts;
+    EXPECT_EQ("", j.run.err) << c.fonts;
   }
 }
 
@@ -1279,13 +1302,14 @@ initmatrix 100 120 moveto (after) show 3e7 0 moveto (far) show
 /Helvetica findfont 1e7 scalefont setfont 100 100 moveto (huge) show
 )ps");
   EXPECT_EQ("false\n", j.run.err);  // as the interpreter alone
-  EXPECT_EQ("MEFSMFSMFSSMFS", Letters(j.stream));
+  // The fonts differ by scale only: one QM serves them all.
+  EXPECT_EQ("MEFSFSFSSFS", Letters(j.stream));
   const long clamped = 1000000000000000;
   auto fonts = Only(j.stream, 'F');
   ASSERT_EQ(4u, fonts.size());
-  EXPECT_EQ((std::vector<long>{2, clamped, 0, 0, -clamped, 1, 2, 32}), fonts[1].numbers);
-  EXPECT_EQ((std::vector<long>{3, 1000, 0, 0, -1000, 1, 3, 32}), fonts[2].numbers);
-  EXPECT_EQ((std::vector<long>{4, 1000000000, 0, 0, -1000000000, 1, 4, 32}), fonts[3].numbers);
+  EXPECT_EQ((std::vector<long>{2, clamped, 0, 0, -clamped, 1, 1, 32}), fonts[1].numbers);
+  EXPECT_EQ((std::vector<long>{3, 1000, 0, 0, -1000, 1, 1, 32}), fonts[2].numbers);
+  EXPECT_EQ((std::vector<long>{4, 1000000000, 0, 0, -1000000000, 1, 1, 32}), fonts[3].numbers);
   auto s = Only(j.stream, 'S');
   ASSERT_EQ(5u, s.size());
   EXPECT_EQ(clamped, s[1].numbers[4]);
