@@ -831,6 +831,24 @@ count 1 sub { setfont 100 100 moveto (a) show } repeat pop
   }
 }
 
+// The prelude keeps at most 1000 fonts alive: past them its tables start
+// again, and a font seen before is introduced again under a new number.
+TEST_F(Prelude, ThousandsOfFontsAreForgotten) {
+  Job j = Gs(R"ps(
+/Times-Roman findfont dup 5 scalefont /first exch def
+first setfont 100 100 moveto (b) show
+1 1 1000 { 1 index exch 100 div 5 add scalefont setfont 100 100 moveto (a) show } for pop
+first setfont 100 100 moveto (b) show
+)ps");
+  auto fonts = Only(j.stream, 'F');
+  ASSERT_EQ(1002u, fonts.size());
+  auto s = Only(j.stream, 'S');
+  ASSERT_EQ(1002u, s.size());
+  EXPECT_EQ("b", s.back().bytes);
+  EXPECT_EQ(fonts.back().numbers[0], s.back().numbers[0]);
+  EXPECT_EQ(1u, Only(j.stream, 'M').size());
+}
+
 TEST_F(Prelude, FailingType3GlyphsMeasureAsZero) {
   Job j = Gs(R"ps(
 /Fails 10 dict dup begin
