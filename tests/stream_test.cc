@@ -605,12 +605,17 @@ TEST_F(Prelude, PieceEndsIncludeExtraSpacing) {
 // Extra spacing between the characters of a string (ashow, awidthshow, and
 // widthshow spacing a character that is not the font's space) is reported
 // one character at a time, each from its origin to its origin plus its
-// own advance, so that the spacing shows as a gap.
+// own advance, so that the spacing shows as a gap. A string under ashow's
+// or awidthshow's spacing that holds its font's space is cut there, as
+// show cuts it, each piece ending where its last letter does.
 TEST_F(Prelude, SpacedCharactersAreReportedOneByOne) {
   const OneByOne cases[] = {
-      {"10 0 (ab cd) ashow", {"a", "b", "c", "d"},
-       {10000, 74200, 10600, 74200, 11600, 74200, 12200, 74200,
-        14800, 74200, 15400, 74200, 16400, 74200, 17000, 74200}, "180.0 100.0"},
+      {"10 0 (ab cd) ashow", {"ab", "cd"}, {10000, 74200, 12200, 74200, 14800, 74200, 17000, 74200},
+       "180.0 100.0"},
+      {"0 2 (a b) ashow", {"a", "b"}, {10000, 74200, 10600, 74200, 11200, 73800, 11800, 73800},
+       "118.0 106.0"},
+      {"2 0 98 1 0 (ab cd) awidthshow", {"ab", "cd"},
+       {10000, 74200, 11300, 74200, 12300, 74200, 13600, 74200}, "137.0 100.0"},
       {"-1 0 (ab) ashow", {"a", "b"},
        {10000, 74200, 10600, 74200, 10500, 74200, 11100, 74200}, "110.0 100.0"},
       {"0 2 (ab) ashow", {"a", "b"},
@@ -618,9 +623,8 @@ TEST_F(Prelude, SpacedCharactersAreReportedOneByOne) {
       {"3 0 98 (ab cd) widthshow", {"a", "b", "c", "d"},
        {10000, 74200, 10600, 74200, 10600, 74200, 11200, 74200,
         12100, 74200, 12700, 74200, 12700, 74200, 13300, 74200}, "133.0 100.0"},
-      {"5 0 32 1 0 (ab cd) awidthshow", {"a", "b", "c", "d"},
-       {10000, 74200, 10600, 74200, 10700, 74200, 11300, 74200,
-        12600, 74200, 13200, 74200, 13300, 74200, 13900, 74200}, "140.0 100.0"},
+      {"5 0 32 1 0 (ab cd) awidthshow", {"ab", "cd"},
+       {10000, 74200, 11300, 74200, 12600, 74200, 13900, 74200}, "140.0 100.0"},
       {"0 0 98 1 0 (ab) awidthshow", {"a", "b"},
        {10000, 74200, 10600, 74200, 10700, 74200, 11300, 74200}, "114.0 100.0"},
       {"2 0 () ashow", {}, {}, "100.0 100.0"},
@@ -646,6 +650,29 @@ count (stack ) print =
 )ps");
   EXPECT_EQ("stack 0\n", j.run.err);
   EXPECT_EQ((std::vector<std::string>{"a", "b", "a", "b", "\x20", "c", "S"}), Pieces(j.stream));
+}
+
+// What a job shows on the null device it only measures: no painting
+// operator reports there, and the current point moves as it would.
+TEST_F(Prelude, NothingShownOnTheNullDeviceIsReported) {
+  Job j = Gs(R"ps(
+/Courier findfont 10 scalefont setfont
+/m { gsave nulldevice 100 100 moveto exec currentpoint grestore exch =only ( ) print = } def
+{ (ab cd) show } m
+{ 1 0 (ab cd) ashow } m
+{ 1 0 98 (ab) widthshow } m
+{ 1 0 32 1 0 (ab cd) awidthshow } m
+{ { pop pop } (ab) kshow } m
+{ (ab) [6 0 6 0] xyshow } m
+{ (ab) [6 6] xshow } m
+{ /a glyphshow } m
+{ { pop pop pop 0 0 moveto (x) false charpath } (ab) cshow } m
+100 100 moveto (shown) show
+)ps");
+  EXPECT_EQ("130.0 100.0\n135.0 100.0\n113.0 100.0\n136.0 100.0\n112.0 100.0\n112.0 100.0\n"
+            "112.0 100.0\n106.0 100.0\n6.0 0.0\n",
+            j.run.err);
+  EXPECT_EQ((std::vector<std::string>{"shown"}), Pieces(j.stream));
 }
 
 // A glyph that fails in a string reported one character at a time is the
@@ -783,7 +810,7 @@ TEST_F(Prelude, NewTransformationIntroducesTheFontAgain) {
     const char* font;
     std::vector<long> metrics;  // m of each QF
   } cases[] = {
-      {"/Times-Roman findfont", {1, 2, 3, 4}},
+      {"/Times-Roman findfont", {1, 1, 1, 1}},
       {"/Times-Roman findfont dup length dict copy dup /UniqueID 4123456 put "
        "/WithID exch definefont",
        {1, 1, 1, 1}},
@@ -811,6 +838,47 @@ TEST_F(Prelude, NewTransformationIntroducesTheFontAgain) {
     ASSERT_EQ(5u, s.size());
     EXPECT_EQ(4, s[4].numbers[0]) << c.font;  // e reuses d's number
   }
+}
+
+// Fonts that differ by scalefont or makefont only share one QM; a copy with
+// another encoding, or with widths of its own, is measured on its own.
+TEST_F(Prelude, ScaledFontsShareOneMetrics) {
+  struct Case {
+    const char* fonts;  // each paints (a)
+    size_t metrics;     // QM directives
+  } cases[] = {
+      {"8 scalefont 9 scalefont 1 0 0.2 1 0 0 6 array astore makefont", 1},
+      {"8 scalefont dup 10 scalefont", 1},
+      {"8 scalefont dup length dict copy dup /Encoding ISOLatin1Encoding put "
+       "/Copy exch definefont dup 10 scalefont", 2},
+      {"8 scalefont dup dup length dict copy dup /Metrics 1 dict dup /a 100 put put "
+       "/Wide exch definefont", 2},
+  };
+  for (auto& c : cases) {
+    Job j = Gs(std::string("/Times-Roman findfont dup ") + c.fonts + R"ps(
+count 1 sub { setfont 100 100 moveto (a) show } repeat pop
+)ps");
+    EXPECT_EQ(c.metrics, Only(j.stream, 'M').size()) << c.fonts;
+    EXPECT_EQ("", j.run.err) << c.fonts;
+  }
+}
+
+// The prelude keeps at most 1000 fonts alive: past them its tables start
+// again, and a font seen before is introduced again under a new number.
+TEST_F(Prelude, ThousandsOfFontsAreForgotten) {
+  Job j = Gs(R"ps(
+/Times-Roman findfont dup 5 scalefont /first exch def
+first setfont 100 100 moveto (b) show
+1 1 1000 { 1 index exch 100 div 5 add scalefont setfont 100 100 moveto (a) show } for pop
+first setfont 100 100 moveto (b) show
+)ps");
+  auto fonts = Only(j.stream, 'F');
+  ASSERT_EQ(1002u, fonts.size());
+  auto s = Only(j.stream, 'S');
+  ASSERT_EQ(1002u, s.size());
+  EXPECT_EQ("b", s.back().bytes);
+  EXPECT_EQ(fonts.back().numbers[0], s.back().numbers[0]);
+  EXPECT_EQ(1u, Only(j.stream, 'M').size());
 }
 
 TEST_F(Prelude, FailingType3GlyphsMeasureAsZero) {
@@ -1284,13 +1352,14 @@ initmatrix 100 120 moveto (after) show 3e7 0 moveto (far) show
 /Helvetica findfont 1e7 scalefont setfont 100 100 moveto (huge) show
 )ps");
   EXPECT_EQ("false\n", j.run.err);  // as the interpreter alone
-  EXPECT_EQ("MEFSMFSMFSSMFS", Letters(j.stream));
+  // The fonts differ by scale only: one QM serves them all.
+  EXPECT_EQ("MEFSFSFSSFS", Letters(j.stream));
   const long clamped = 1000000000000000;
   auto fonts = Only(j.stream, 'F');
   ASSERT_EQ(4u, fonts.size());
-  EXPECT_EQ((std::vector<long>{2, clamped, 0, 0, -clamped, 1, 2, 32, 100000}), fonts[1].numbers);
-  EXPECT_EQ((std::vector<long>{3, 1000, 0, 0, -1000, 1, 3, 32, 100000}), fonts[2].numbers);
-  EXPECT_EQ((std::vector<long>{4, 1000000000, 0, 0, -1000000000, 1, 4, 32, 100000}), fonts[3].numbers);
+  EXPECT_EQ((std::vector<long>{2, clamped, 0, 0, -clamped, 1, 1, 32, 100000}), fonts[1].numbers);
+  EXPECT_EQ((std::vector<long>{3, 1000, 0, 0, -1000, 1, 1, 32, 100000}), fonts[2].numbers);
+  EXPECT_EQ((std::vector<long>{4, 1000000000, 0, 0, -1000000000, 1, 1, 32, 100000}), fonts[3].numbers);
   auto s = Only(j.stream, 'S');
   ASSERT_EQ(5u, s.size());
   EXPECT_EQ(clamped, s[1].numbers[4]);

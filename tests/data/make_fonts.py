@@ -1,13 +1,14 @@
 #!/usr/bin/python3
-"""Writes the fixtures here that carry glyphs of DejaVu Sans
+"""Writes the fixtures in ps/ that carry glyphs of DejaVu Sans
 (fonts-dejavu-core), through python3-fonttools: a Type 42 subset with
 FontMatrix [1 0 0 1 0 0] and the TrueType's own FontBBox, as pdftops,
 ps2write and matplotlib write TrueType fonts; and Type 3 fonts of the usual
 1000 units per em with DejaVu's Hebrew and Arabic outlines and uniXXXX glyph
 names, so that the right-to-left cases stand apart from the Type 42 one.
-Run it again to remake them.
+Run it again to remake them (and their UTF-8 truths; the Latin-1 .txt
+beside each is kept by hand).
 
-Usage: tests/data/pending/make_fonts.py
+Usage: tests/data/make_fonts.py
 """
 import binascii
 import io
@@ -19,7 +20,7 @@ from fontTools.agl import UV2AGL
 from fontTools.pens.basePen import BasePen
 from fontTools.ttLib import TTFont
 
-HERE = os.path.dirname(os.path.realpath(__file__))
+HERE = os.path.join(os.path.dirname(os.path.realpath(__file__)), 'ps')
 DEJAVU = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'
 
 
@@ -184,7 +185,7 @@ def codes_for(text):
 def write(name, comment, lines, truth):
     with open(os.path.join(HERE, name + '.ps'), 'w') as f:
         f.write('\n'.join(['%!PS'] + ['% ' + c for c in comment] + lines + ['showpage']) + '\n')
-    with open(os.path.join(HERE, name + '.txt'), 'w', encoding='utf-8') as f:
+    with open(os.path.join(HERE, name + '.utf8'), 'w', encoding='utf-8') as f:
         f.write('\n'.join(truth) + '\n\f\n')
 
 
