@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -80,7 +81,8 @@ class DecodedStream : public ByteStream {
   ~DecodedStream() override {
     if (archive) archive_read_free(archive);
   }
-  bool Start(Compression kind) {
+  bool Start(Compression kind, int stop) {
+    currentStop = stop;
     archive = archive_read_new();
     if (!archive) {
       failure = "cannot decompress: out of memory";
@@ -162,11 +164,12 @@ class PrefixedStream : public ByteStream {
   std::unique_ptr<ByteStream> rest;
 };
 
-// Up to kLookAhead bytes from the stream's start; false on failure.
-bool LookAhead(ByteStream& stream, std::string* head, std::string* complaint) {
+// Up to kLookAhead bytes from the stream's start, unless stop becomes
+// readable first; false on failure.
+bool LookAhead(ByteStream& stream, std::string* head, std::string* complaint, int stop) {
   char buffer[kLookAhead];
   while (head->size() < kLookAhead) {
-    ssize_t n = stream.Read(buffer, kLookAhead - head->size(), -1);
+    ssize_t n = stream.Read(buffer, kLookAhead - head->size(), stop);
     if (n < 0) {
       *complaint = stream.Failure();
       return false;
@@ -177,6 +180,36 @@ bool LookAhead(ByteStream& stream, std::string* head, std::string* complaint) {
   return true;
 }
 
+// A descriptor that becomes readable once the seconds have passed; -1 for
+// none (no limit, or no timer to be had: then the look-ahead waits).
+class Deadline {
+ public:
+  explicit Deadline(double seconds) {
+    if (seconds <= 0) return;
+    fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+    itimerspec when = {};
+    when.it_value.tv_sec = static_cast<time_t>(seconds);
+    when.it_value.tv_nsec = static_cast<long>((seconds - static_cast<double>(when.it_value.tv_sec)) * 1e9);
+    if (fd >= 0 && timerfd_settime(fd, 0, &when, nullptr) != 0) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  ~Deadline() {
+    if (fd >= 0) close(fd);
+  }
+  Deadline(const Deadline&) = delete;
+  Deadline& operator=(const Deadline&) = delete;
+  int Descriptor() const { return fd; }
+  bool Passed() const {
+    pollfd p = {fd, POLLIN, 0};
+    return fd >= 0 && poll(&p, 1, 0) == 1;
+  }
+
+ private:
+  int fd = -1;
+};
+
 }  // namespace
 
 Input::~Input() {
@@ -184,7 +217,7 @@ Input::~Input() {
   if (own && fd >= 0) close(fd);
 }
 
-bool Input::Open(const std::string& file, std::string* complaint) {
+bool Input::Open(const std::string& file, std::string* complaint, double timeoutSeconds) {
   if (file.empty()) {
     fd = STDIN_FILENO;
   } else {
@@ -216,9 +249,16 @@ bool Input::Open(const std::string& file, std::string* complaint) {
       return false;
     }
     head.resize(static_cast<size_t>(n));
-  } else {
+  }
+  // What is no regular file may keep its first bytes back for ever.
+  Deadline deadline(regular ? 0 : timeoutSeconds);
+  auto stopped = [&] {
+    timedOut = deadline.Passed();
+    return false;
+  };
+  if (!regular) {
     RawStream peek(fd, "");
-    if (!LookAhead(peek, &head, complaint)) return false;
+    if (!LookAhead(peek, &head, complaint, deadline.Descriptor())) return stopped();
   }
   compression = CompressionOf(head);
   if (compression == Compression::none) {
@@ -234,9 +274,10 @@ bool Input::Open(const std::string& file, std::string* complaint) {
   auto decoded =
       std::make_unique<DecodedStream>(std::make_unique<RawStream>(fd, regular ? "" : head));
   std::string plain;
-  if (!decoded->Start(compression) || !LookAhead(*decoded, &plain, complaint)) {
+  if (!decoded->Start(compression, deadline.Descriptor()) ||
+      !LookAhead(*decoded, &plain, complaint, deadline.Descriptor())) {
     if (complaint->empty()) *complaint = decoded->Failure();
-    return false;
+    return stopped();
   }
   pdf = IsPdfHeader(plain);
   stream = std::make_unique<PrefixedStream>(plain, std::move(decoded));

@@ -28,8 +28,11 @@ class Input {
  public:
   ~Input();
   // Opens the named file, or takes standard input given "", and looks at
-  // its first bytes; false with *complaint set when it cannot.
-  bool Open(const std::string& file, std::string* complaint);
+  // its first bytes, for at most timeoutSeconds when it is no regular file
+  // (0: no limit); false with *complaint set when it cannot, or with
+  // TimedOut() when its first bytes took too long.
+  bool Open(const std::string& file, std::string* complaint, double timeoutSeconds = 0);
+  bool TimedOut() const { return timedOut; }
 
   // A regular file read as it is: the interpreter may be given it directly.
   bool Direct() const { return regular && compression == Compression::none; }
@@ -40,7 +43,7 @@ class Input {
 
  private:
   int fd = -1;
-  bool own = false, regular = false, pdf = false;
+  bool own = false, regular = false, pdf = false, timedOut = false;
   Compression compression = Compression::none;
   std::unique_ptr<ByteStream> stream;
 };

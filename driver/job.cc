@@ -108,9 +108,14 @@ bool Job::Fail(const std::string& message, JobResult result) {
   return false;
 }
 
+std::string Job::TimeLimitReached() const {
+  return "time limit of " + Plural(Number(settings.timeoutSeconds), "second") + " reached";
+}
+
 bool Job::OpenInput() {
   std::string complaint;
-  if (!input.Open(spec.file, &complaint)) return Fail(complaint);
+  if (!input.Open(spec.file, &complaint, settings.timeoutSeconds))
+    return Fail(input.TimedOut() ? TimeLimitReached() : complaint);
   if (input.IsPdf() && FindOnPath("pdftops").empty())
     return Fail("cannot convert a PDF: pdftops, of poppler-utils, is not on PATH");
   return true;
@@ -399,8 +404,7 @@ JobResult Job::Judge() {
     case StopReason::decodeError:
       return fail(feeder.Failure());
     case StopReason::timeLimit:
-      return fail("time limit of " + Plural(Number(settings.timeoutSeconds), "second") +
-                  " reached");
+      return fail(TimeLimitReached());
     case StopReason::scratchLimit:
       return fail("scratch space limit of " + std::to_string(settings.scratchMegabytes) +
                   " MB reached");

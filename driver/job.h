@@ -56,6 +56,7 @@ class Job {
   // Says what failed; false, so that a step can return it.
   bool Fail(const std::string& message, JobResult result = JobResult::failed);
   std::vector<std::string> Environment() const;
+  std::string TimeLimitReached() const;
 
   const JobSpec& spec;
   const Settings& settings;

@@ -399,12 +399,20 @@ TEST_F(BadInput, LimitsEndOneDocument) {
             "/f (fill) (w) .tempfile exch pop def /s 65536 string def\n"
             "1 1 1000 { pop f s writestring } for f closefile\n");
   WriteFile(dir + "/fine.ps", kFont + "72 720 moveto (fine) show showpage\n");
+  // A FIFO whose writer, this test, never writes: the time limit holds
+  // while the converter looks at the first bytes.
+  const std::string silent = dir + "/silent";
+  ASSERT_EQ(0, mkfifo(silent.c_str(), 0600));
+  int writer = open(silent.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
   struct Case {
     std::vector<std::string> args;
     std::string out, err;
   } cases[] = {
       {{"-timeout", "0.5", "forever.ps", "fine.ps"}, "before\n\f\nfine\n\f\n",
        Says("forever.ps") + "time limit of 0.5 seconds reached\n"},
+      {{"-timeout", "0.5", "silent", "fine.ps"}, "fine\n\f\n",
+       Says("silent") + "time limit of 0.5 seconds reached\n"},
       {{"-memory", "200", "greedy.ps", "fine.ps"}, "fine\n\f\n",
        Says("greedy.ps") + "Error: /VMerror in --string--\n" + Says("greedy.ps") +
            "memory limit of 200 MB reached\n"},
@@ -425,6 +433,7 @@ TEST_F(BadInput, LimitsEndOneDocument) {
     EXPECT_EQ(c.err, r.err) << c.args[2];
     ExpectNothingLeft(c.args[2]);
   }
+  close(writer);
 }
 
 // A document reads nothing of the converter's standard input but its own:
