@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "driver/platform.h"
@@ -188,8 +189,9 @@ class Deadline {
     if (seconds <= 0) return;
     fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
     itimerspec when = {};
-    when.it_value.tv_sec = static_cast<time_t>(seconds);
-    when.it_value.tv_nsec = static_cast<long>((seconds - static_cast<double>(when.it_value.tv_sec)) * 1e9);
+    double whole = std::floor(seconds);
+    when.it_value.tv_sec = static_cast<time_t>(whole);
+    when.it_value.tv_nsec = static_cast<long>((seconds - whole) * 1e9);
     if (fd >= 0 && timerfd_settime(fd, 0, &when, nullptr) != 0) {
       close(fd);
       fd = -1;

@@ -328,7 +328,8 @@ void Job::ReadReport() {
   text.StartJob(
       input.IsPdf() ? 1 : settings.firstPage, input.IsPdf() ? 0 : settings.lastPage,
       [this] { Stop(text.WriteError() ? StopReason::writeError : StopReason::lastPage); });
-  FilterResult result = Filter(reportRead, text.Stream(), ConvertOptions{settings.charset, settings.layout});
+  FilterResult result =
+      Filter(reportRead, text.Stream(), ConvertOptions{settings.charset, settings.layout});
   text.EndJob();
   complete = result.end == StreamEnd::complete;
   truncated = result.end == StreamEnd::truncated;
