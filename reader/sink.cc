@@ -49,6 +49,7 @@ bool Logical(std::string_view line, std::string& bytes) {
   std::vector<UChar> out(text.begin(), text.begin() + n);
   if (rtl > 0) {
     UBiDi* bidi = ubidi_open();
+    if (!bidi) return false;  // no memory for it: the line as painted
     ubidi_setInverse(bidi, true);
     ubidi_setPara(bidi, text.data(), n, rtl >= ltr ? 1 : 0, nullptr, &error);
     out.resize(static_cast<size_t>(n) * 2 + 1);
