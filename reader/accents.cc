@@ -80,7 +80,8 @@ char BaseLetter(char32_t cp) {
   while (cp > 0xFF) {
     UChar pair[8];
     UErrorCode error = U_ZERO_ERROR;
-    int32_t n = unorm2_getRawDecomposition(nfc, static_cast<UChar32>(cp), pair, 8, &error);
+    int32_t n = unorm2_getRawDecomposition(nfc, static_cast<UChar32>(cp), pair,
+                                           static_cast<int32_t>(std::size(pair)), &error);
     if (U_FAILURE(error) || n <= 0) return 0;
     // Two characters, the second an accent (which is one UTF-16 unit).
     int32_t i = 0;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "reader/encode.h"
 #include "reader/records.h"
 
 namespace {
@@ -363,6 +364,35 @@ INSTANTIATE_TEST_SUITE_P(Names, UnicodeText, testing::Values(
     UnicodeCase{U"A\u030A", "\xC5", "\u00C5"},           // uni0041030A: composed
     UnicodeCase{U"q\u0308", "q\xA8", "q\u0308"},          // no such letter
     UnicodeCase{U"\U0001D400", "#", "\U0001D400"}));     // beyond the first plane
+
+// A glyph that stands for several characters is held in a fixed room of
+// four bytes a character: no character's text is longer in either
+// character set, and the longest glyph comes out whole.
+TEST(UnicodeGlyphs, EveryCharacterFitsItsRoom) {
+  for (char32_t cp = 1; cp <= 0x10FFFF; ++cp) {
+    std::string latin1, utf8;
+    AppendLatin1(cp, latin1);
+    AppendUtf8(cp, utf8);
+    ASSERT_LE(latin1.size(), 4u) << std::hex << static_cast<uint32_t>(cp);
+    ASSERT_LE(utf8.size(), 4u) << std::hex << static_cast<uint32_t>(cp);
+  }
+  for (char32_t cp : {U'\u2030', U'\U0010FFFD'}) {
+    std::u32string cps(contract::kMaxCharacters, cp);
+    for (Charset charset : {Charset::latin1, Charset::utf8}) {
+      GlyphTranslator t(charset);
+      Encoding E;
+      E.Assign(PlainEncoding());
+      E.glyphs['x'] = t.Register(cps.data(), cps.size());
+      Text text;
+      t.Translate(E, 'x', text);
+      std::string one;
+      (charset == Charset::utf8 ? AppendUtf8 : AppendLatin1)(cp, one);
+      std::string all;
+      for (size_t i = 0; i < cps.size(); ++i) all += one;
+      EXPECT_EQ(all, text.bytes) << std::hex << static_cast<uint32_t>(cp);
+    }
+  }
+}
 
 TEST(UnicodeGlyphs, SameCharactersShareAnEntry) {
   GlyphTranslator t(Charset::utf8);
