@@ -1,5 +1,6 @@
 #include "driver/signals.h"
 
+#include <limits.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -12,7 +13,8 @@ namespace {
 
 volatile sig_atomic_t jobGroup = 0;
 volatile sig_atomic_t hasScratch = 0;
-char scratchPath[4096];
+// mkdtemp makes no path longer than the system takes, so one always fits.
+char scratchPath[PATH_MAX];
 
 // Only async-signal-safe calls.
 void EndBySignal(int signo) {

@@ -167,15 +167,20 @@ bool WriteAll(int fd, const std::string& text) {
 // Opens a fresh file beside the batch file and records its name.
 int CreateTemp() {
   for (unsigned n = 0;; ++n) {
-    std::string path = std::string(".") + kBatchFile + "." + std::to_string(getpid()) + "." +
-                       std::to_string(n);
     HandledSignalsBlocked blocked;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      std::snprintf(tempPath, sizeof tempPath, "%s", path.c_str());
-      return fd;
+    // The name is made where it is kept, so the file opened is the one the
+    // handler removes; it always fits (a pid and a count of at most 100).
+    int length = std::snprintf(tempPath, sizeof tempPath, ".%s.%ld.%u", kBatchFile,
+                               static_cast<long>(getpid()), n);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof tempPath) {
+      tempPath[0] = '\0';
+      Fail(ENAMETOOLONG);
     }
-    if (errno != EEXIST || n >= 100) Fail(errno);  // nothing of ours to remove
+    int fd = open(tempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    int err = errno;
+    tempPath[0] = '\0';  // nothing of ours to remove
+    if (err != EEXIST || n >= 100) Fail(err);
   }
 }
 
