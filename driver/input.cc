@@ -319,21 +319,13 @@ void Feeder::Copy() {
     }
     if (n < 0) break;
   }
-  close(target);
-  target = -1;
+  CloseFd(target);
 }
 
 void Feeder::Stop() {
-  if (thread.joinable()) {
-    uint64_t one = 1;
-    if (write(stop, &one, sizeof one) < 0) {
-    }
-    thread.join();
-  }
-  if (stop >= 0) close(stop);
-  stop = -1;
-  if (target >= 0) close(target);
-  target = -1;
+  StopThread(thread, stop);
+  CloseFd(stop);
+  CloseFd(target);
 }
 
 std::string Feeder::Failure() {

@@ -77,11 +77,6 @@ std::string SignalText(int signo) {
   return "signal " + std::to_string(signo) + " (" + strsignal(signo) + ")";
 }
 
-void CloseFd(int& fd) {
-  if (fd >= 0) close(fd);
-  fd = -1;
-}
-
 }  // namespace
 
 Job::~Job() {
@@ -356,12 +351,7 @@ bool Job::Ended(int timeoutMs) {
 void Job::EndProcesses() {
   if (stopReason == StopReason::none && interpreter > 0 && !Ended(kEndingMs))
     kill(-interpreter, SIGKILL);
-  if (watchdog.joinable()) {
-    uint64_t one = 1;
-    if (write(watchdogStop, &one, sizeof one) < 0) {
-    }
-    watchdog.join();
-  }
+  StopThread(watchdog, watchdogStop);
   feeder.Stop();
   if (interpreter > 0) {
     kill(-interpreter, SIGKILL);  // the leader is not yet reaped: the group is still ours

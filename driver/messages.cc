@@ -48,14 +48,11 @@ std::string Escape(std::string_view text, bool keepNewlines) {
     if (c == '\n' && keepNewlines) {
       out += '\n';
       ++at;
-    } else if (c < 0x20 && c != '\t') {
+    } else if ((c < 0x20 && c != '\t') || c == 0x7f) {
       Octal(out, c);
       ++at;
     } else if (c < 0x7f) {
       out += static_cast<char>(c);
-      ++at;
-    } else if (c == 0x7f) {
-      Octal(out, c);
       ++at;
     } else if (!utf8Terminal) {
       // In ISO 8859 terminals 0x80 to 0x9f are the C1 controls.

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -193,6 +194,19 @@ pid_t Spawn(const ChildSpec& spec, const char** failed) {
 
 int ProcessFd(pid_t pid) {
   return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+void StopThread(std::thread& thread, int stop) {
+  if (!thread.joinable()) return;
+  uint64_t one = 1;
+  if (write(stop, &one, sizeof one) < 0) {
+  }
+  thread.join();
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
 }
 
 int WaitReadable(int fd, int stop, int timeoutMs) {

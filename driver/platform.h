@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Where the private temporary directories go: $TMPDIR, or /tmp.
@@ -55,3 +56,10 @@ int ProcessFd(pid_t pid);
 // Waits up to timeoutMs (-1: for ever) until fd is readable or stop is;
 // returns 1 for fd, 2 for stop, 0 on timeout.
 int WaitReadable(int fd, int stop, int timeoutMs);
+
+// Makes the event descriptor stop readable, which ends the thread's waits
+// (see WaitReadable), and waits for the thread to end.
+void StopThread(std::thread& thread, int stop);
+
+// Closes fd if it is open, and marks it closed.
+void CloseFd(int& fd);

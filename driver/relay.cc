@@ -14,10 +14,6 @@ namespace {
 
 constexpr size_t kLongestPiece = 4096;  // a longer line is relayed in pieces
 
-bool StartsWith(std::string_view text, std::string_view start) {
-  return text.substr(0, start.size()) == start;
-}
-
 }  // namespace
 
 bool ErrorRelay::Start(int fd, const std::string& prefix, bool verbose) {
@@ -31,27 +27,22 @@ bool ErrorRelay::Start(int fd, const std::string& prefix, bool verbose) {
 }
 
 void ErrorRelay::Stop() {
-  if (thread.joinable()) {
-    uint64_t one = 1;
-    if (write(stop, &one, sizeof one) < 0) {
-    }
-    thread.join();
-  }
-  for (int* fd : {&from, &stop})
-    if (*fd >= 0) close(*fd), *fd = -1;
+  StopThread(thread, stop);
+  CloseFd(from);
+  CloseFd(stop);
 }
 
 // One whole line, or a piece of a long one.
 void ErrorRelay::Line(std::string_view text, bool ends) {
   if (lineStart) {
-    if (StartsWith(text, "Error: /VMerror")) memoryError = true;
+    if (text.starts_with("Error: /VMerror")) memoryError = true;
     if (!whole && inReport) {
       // The dump ends with the interpreter's "...: Unrecoverable error, exit code N".
       if (text.find("Unrecoverable error") != std::string_view::npos) inReport = false;
       lineStart = ends;
       return;
     }
-    if (!whole && StartsWith(text, "Error: /")) inReport = true;
+    if (!whole && text.starts_with("Error: /")) inReport = true;
   } else if (!whole && inReport) {
     lineStart = ends;
     return;
