@@ -54,7 +54,20 @@ class TextSink {
       fwrite_unlocked(bytes.data(), 1, bytes.size(), out_);
       return;
     }
-    for (char c : bytes) Put(c);
+    // Printable ASCII, as most words are, neither ends the line nor marks
+    // a word: it is held as it is, as Put would hold it byte by byte.
+    bool plain = line_.size() + bytes.size() < kLongestLine;
+    bool spaceOnly = true;
+    for (char c : bytes) {
+      plain = plain && c >= ' ' && c < 0x7F;
+      spaceOnly = spaceOnly && c == ' ';
+    }
+    if (!plain) {
+      for (char c : bytes) Put(c);
+      return;
+    }
+    line_.append(bytes);
+    if (!inLeftWord_ && !spaceOnly) leftAt_ = std::string::npos;
   }
 
  private:

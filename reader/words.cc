@@ -229,16 +229,21 @@ void WordAssembler::WriteWord() {
 // Whether the string is one of the page's last strings painted again;
 // if not, it becomes one of them.
 bool WordAssembler::PaintedAgain(const Font& f, Pair start, Pair end, const Text& text) {
-  Frame fr = WordFrame(f, start, end);
-  double advance = std::abs(Dot({end.x - start.x, end.y - start.y}, fr.along));
-  double alongLimit = std::min(kSameSpotEm * f.em, kSameSpotAdvance * advance);
+  const double reach = kSameSpotEm * f.em;
   for (const Painted& p : recent_) {
-    if (p.font != &f || p.xUnit.x != f.xUnit.x || p.xUnit.y != f.xUnit.y ||
-        p.yUnit.x != f.yUnit.x || p.yUnit.y != f.yUnit.y || p.encoding != f.encoding ||
-        p.bytes != text.bytes)
-      continue;
+    if (p.font != &f) continue;
+    // Within reach along and across the baseline is within twice the reach
+    // at all: most strings are told apart here, before their frame and
+    // their bytes are looked at.
     Pair d{start.x - p.start.x, start.y - p.start.y};
-    if (std::abs(Dot(d, fr.along)) < alongLimit && std::abs(Dot(d, fr.across)) < kSameSpotEm * f.em)
+    if (!(Dot(d, d) < 4 * reach * reach)) continue;
+    if (p.xUnit.x != f.xUnit.x || p.xUnit.y != f.xUnit.y || p.yUnit.x != f.yUnit.x ||
+        p.yUnit.y != f.yUnit.y || p.encoding != f.encoding || p.bytes != text.bytes)
+      continue;
+    Frame fr = WordFrame(f, start, end);
+    double advance = std::abs(Dot({end.x - start.x, end.y - start.y}, fr.along));
+    double alongLimit = std::min(reach, kSameSpotAdvance * advance);
+    if (std::abs(Dot(d, fr.along)) < alongLimit && std::abs(Dot(d, fr.across)) < reach)
       return true;
   }
   Painted& slot = recent_[recentNext_];
