@@ -134,14 +134,17 @@ void FontTables::Add(const FontDirective& d) {
   f.descent = Scaled(f.yUnit, m->bbox[1]);
   f.ascent = Scaled(f.yUnit, m->bbox[3]);
   if (BoxHeight(f) < kMinFontHeight) RebuildBox(f, *m);
+  for (size_t c = 0; c < 256; ++c) {
+    const Pair& w = m->widths[c];
+    f.advance[c] = {(w.x * f.xUnit.x + w.y * f.yUnit.x) / 1000,
+                    (w.x * f.xUnit.y + w.y * f.yUnit.y) / 1000};
+  }
   // What a word space is in this font, for joining: its space character's
   // advance on the page, and its em.
+  f.spaceCode = d.spaceCode;
   f.wordSpace = 0;
-  if (d.spaceCode < contract::kNoSpaceCode) {
-    const Pair& w = m->widths[d.spaceCode];
-    f.wordSpace = std::hypot((w.x * f.xUnit.x + w.y * f.yUnit.x) / 1000,
-                             (w.x * f.xUnit.y + w.y * f.yUnit.y) / 1000);
-  }
+  if (d.spaceCode < contract::kNoSpaceCode)
+    f.wordSpace = std::hypot(f.advance[d.spaceCode].x, f.advance[d.spaceCode].y);
   f.em = std::hypot(f.yUnit.x, f.yUnit.y);
   double height = std::hypot(f.ascent.x - f.descent.x, f.ascent.y - f.descent.y);
   // A bitmap font's units are pixels, whatever its base matrix says (dvips

@@ -34,6 +34,9 @@ struct Font {
   Pair descent, ascent;  // baseline to the bottom and to the top of the font's box
   double wordSpace;      // length of its space character's advance; 0 when it has none
   double em;             // its em: |yUnit|, or from the box's height in bitmap fonts
+  // Its space character's code, or kNoSpaceCode; each code's advance.
+  int32_t spaceCode = contract::kNoSpaceCode;
+  std::array<Pair, 256> advance{};
 };
 
 class FontTables {

@@ -1,8 +1,9 @@
-// The reader's pipeline, one way: stream parser, font tables, glyph
-// translation, word assembler, page stage, text sink. A malformed or cut
-// stream is caught here, and only here.
+// The reader's pipeline, one way: stream parser, font tables, string
+// cutter with glyph translation, word assembler, page stage, text sink. A
+// malformed or cut stream is caught here, and only here.
 #include "reader/ocr_ps.h"
 
+#include "reader/cutter.h"
 #include "reader/fonts.h"
 #include "reader/glyphs.h"
 #include "reader/page.h"
@@ -21,7 +22,7 @@ void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options) {
   TextSink sink(out, charset == Charset::utf8);
   PageStage page(sink, options.layout, charset);
   WordAssembler words(charset, page);
-  Text text;  // one string's, its buffer kept from one to the next
+  StringCutter cutter(glyphs, words);
   for (;;) {
     switch (parser.Next()) {
       case Directive::metrics: fonts.Add(parser.metrics()); break;
@@ -39,10 +40,7 @@ void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options) {
         const StringDirective& s = parser.string();
         const Font* f = fonts.FindFont(s.font);
         if (!f) RejectReport("undefined font number");
-        text.clear();
-        glyphs.Translate(*f->encoding, s.bytes, text);
-        if (s.first && s.last) words.AddString(*f, s.start, s.end, text);
-        else words.AddPiece(*f, s.start, text, s.first, s.last ? &s.end : nullptr);
+        cutter.Add(*f, s);
         break;
       }
       case Directive::page: words.EndPage(); break;

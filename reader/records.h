@@ -65,6 +65,9 @@ struct StringDirective {
   Pair start, end;
   std::string_view bytes;  // valid until the parser reads on
   bool first, last;        // the string's first and last pieces
+  // Painting it failed (the end is marked "!"): it ends where painting
+  // stopped, and what lies past there was never painted.
+  bool failed;
 };
 
 // A stream that breaks the format: stops reading it, with what was wrong.

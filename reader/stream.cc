@@ -98,6 +98,19 @@ bool StreamParser::NumberFollows() {
   }
 }
 
+// Whether the string's end is marked as where its painting failed: the
+// next byte after the blanks is "!", which is read.
+bool StreamParser::FailedMark() {
+  for (;;) {
+    int c = Get();
+    if (c == EOF) return false;
+    if (c == ' ' || c == '\t') continue;
+    if (c == '!') return true;
+    --pos_;  // as in NumberFollows
+    return false;
+  }
+}
+
 // Two integers, each in hundredths; positions and sizes may pass 32 bits.
 Pair StreamParser::ReadPair() {
   Pair p;
@@ -176,6 +189,7 @@ void StreamParser::ReadStringHead() {
   if (GetInDirective() != ' ') RejectReport("expected space in string directive");
   stringLeft_ = std::max(l, 0);
   s.first = true;
+  s.failed = false;
 }
 
 void StreamParser::ReadStringPiece() {
@@ -187,7 +201,7 @@ void StreamParser::ReadStringPiece() {
     s.bytes = {data_ + pos_, n};
     pos_ += n;
     stringInBuffer_ = fd_ >= 0;
-    if (s.last) s.end = ReadPair();
+    if (s.last) ReadEnd();
     return;
   }
   char* to = piece_.get();
@@ -203,7 +217,12 @@ void StreamParser::ReadStringPiece() {
     done += step;
   }
   s.bytes = {to, n};
-  if (s.last) s.end = ReadPair();
+  if (s.last) ReadEnd();
+}
+
+void StreamParser::ReadEnd() {
+  string_.end = ReadPair();
+  string_.failed = FailedMark();
 }
 
 Directive StreamParser::Next() {

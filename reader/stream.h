@@ -45,6 +45,7 @@ class StreamParser {
   int64_t ReadNumber(int64_t limit);
   int32_t ReadInt();
   bool NumberFollows();
+  bool FailedMark();
   Pair ReadPair();
   void ReadMetrics();
   void ReadEncoding();
@@ -52,6 +53,7 @@ class StreamParser {
   void ReadFont();
   void ReadStringHead();
   void ReadStringPiece();
+  void ReadEnd();
 
   int fd_ = -1;  // -1: reading from memory
   std::unique_ptr<char[]> buffer_;

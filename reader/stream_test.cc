@@ -90,6 +90,15 @@ TEST(StreamParser, LongStringsComeInPieces) {
   EXPECT_EQ(Directive::page, p.Next());
 }
 
+// An end marked "!" is where painting failed; an end of the line is none.
+TEST(StreamParser, FailedStringsAreMarked) {
+  StreamParser p{std::string_view("QS 1 0 0 1 a 5 6 ! \nQS 1 0 0 1 b 7 8\nQS 1 0 0 1 c 9 9 ")};
+  for (bool failed : {true, false, false}) {
+    ASSERT_EQ(Directive::string, p.Next());
+    EXPECT_EQ(failed, p.string().failed) << p.string().bytes;
+  }
+}
+
 TEST(StreamParser, EndOfFileInsideADirectiveIsTruncation) {
   const char* cases[] = {
       "QM 1 ", "QE 1 3 5 6", "QF 1 0 0", "QS", "QS 1 0 0 5 ab", "QS 1 0 0 1", "QS 1 0 0 1 a 0",

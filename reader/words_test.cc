@@ -474,8 +474,8 @@ TEST(Assembly, AccentsJoinTheirLetters) {
 
 TEST(Assembly, StringBytesAreCountedNotParsed) {
   // The newline's code is a control character, which the text never holds.
-  std::string s = kSetup + Str(1, 10000, 20000, "a\nQP b", 13000, 20000) + "QP\n";
-  EXPECT_EQ("a#QP b\n\f\n", Convert(s).text);
+  std::string s = kSetup + Str(1, 10000, 20000, "a\nQP-b", 13000, 20000) + "QP\n";
+  EXPECT_EQ("a#QP-b\n\f\n", Convert(s).text);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ struct Directive {
   char letter = 0;            // M, E, U, F, S, P, Z or C
   std::vector<long> numbers;  // every number in order; for QS with x' y'
   std::string bytes;          // the string of a QS
+  bool failed = false;        // a QS whose end is marked "!"
   int lines = 0;              // lines the directive takes
 };
 
@@ -99,8 +100,13 @@ Stream Parse(const std::string& s) {
         break;
       }
       ++pos;
+      for (int i = 0; i < 2 && ReadNumber(s, pos, v); ++i) d.numbers.push_back(v);
+      if (s.compare(pos, 2, "! ") == 0) {
+        d.failed = true;
+        pos += 2;
+      }
     }
-    if (!ReadLine(s, pos, d.numbers)) {
+    if (!ReadLine(s, pos, d.numbers) || (d.letter == 'S' && d.numbers.size() != 6)) {
       problem("bad directive line");
       break;
     }
@@ -279,7 +285,7 @@ TEST_F(Prelude, DirectivesHaveTheirLayout) {
 showpage
 )ps");
   EXPECT_EQ("", j.run.err);
-  EXPECT_EQ("MEFSSSMEFSP", Letters(j.stream));
+  EXPECT_EQ("MEFSMEFSP", Letters(j.stream));
   for (auto& d : j.stream.directives) {
     switch (d.letter) {
       case 'M':  // m, the box and 256 pairs: 33 lines
@@ -307,10 +313,11 @@ showpage
   EXPECT_EQ((std::vector<long>{1, 1200, 0, 0, -1200, 1, 1, 32, 100000}), fonts[0].numbers);
   EXPECT_EQ((std::vector<long>{2, 1000, 0, 0, -1000, 2, 2, 32, 100000}), fonts[1].numbers);
   auto strings = Only(j.stream, 'S');
-  EXPECT_EQ("Caf\351", strings[0].bytes);
-  EXPECT_EQ(4, strings[0].numbers[3]);
+  ASSERT_EQ(2u, strings.size());
+  EXPECT_EQ("Caf\351 au lait", strings[0].bytes);
+  EXPECT_EQ(12, strings[0].numbers[3]);
   EXPECT_EQ(7200, strings[0].numbers[1]);
-  EXPECT_EQ(2, strings[3].numbers[0]);
+  EXPECT_EQ(2, strings[1].numbers[0]);
 }
 
 TEST_F(Prelude, PositionsRoundHalfUp) {
@@ -356,9 +363,7 @@ TEST_F(Prelude, OriginsIncludeTheFontMatrixTranslation) {
 TEST_F(Prelude, StringBytesAreRaw) {
   Job j = Gs(R"ps(/Courier findfont 10 scalefont setfont
 100 100 moveto (Q\nQS 1 2 \000\377) show)ps");
-  EXPECT_EQ((std::vector<std::string>{"Q\nQS", "1", std::string("2"),
-                                      std::string("\0\377", 2)}),
-            Pieces(j.stream));
+  EXPECT_EQ((std::vector<std::string>{std::string("Q\nQS 1 2 \0\377", 11)}), Pieces(j.stream));
 }
 
 // The glyph index of each encoding entry: the first index of its name in
@@ -458,11 +463,12 @@ TEST_F(Prelude, ShortEncodingsMeasurePastTheirEndAsZero) {
   EXPECT_GT(w[5], 0);
   EXPECT_GT(w[7], 0);
   for (size_t i = 5 + 3 * 2; i < w.size(); ++i) EXPECT_EQ(0, w[i]) << "number " << i;
-  EXPECT_EQ((std::vector<std::string>{std::string("\0\1", 2), std::string(1, '\0'), "ab"}),
-            Pieces(j.stream));
+  EXPECT_EQ((std::vector<std::string>{std::string("\0\1\2\0", 4), "ab"}), Pieces(j.stream));
 }
 
-TEST_F(Prelude, StringsAreCutAtTheirFontsSpaceCharacter) {
+// A string that show paints comes whole, spaces and all, in any encoding:
+// the reader cuts it at the space code of its QF.
+TEST_F(Prelude, ShowReportsWholeStrings) {
   Job j = Gs(std::string(kReencode) + kBoxes + R"ps(
 /At StandardEncoding 256 array copy dup 32 /at put dup 64 /space put
   /Helvetica findfont reencode
@@ -479,9 +485,9 @@ TEST_F(Prelude, StringsAreCutAtTheirFontsSpaceCharacter) {
 /None findfont 10 scalefont setfont (whole string) show
 /TT findfont 10 scalefont setfont <00010203 00> show
 )ps");
-  EXPECT_EQ((std::vector<std::string>{"lead", "trail", "dou", "ble", "x", "y@z", "x y", "z",
-                                      "x", "y@z", "a\240b", "c", "whole string",
-                                      std::string("\0", 1), std::string("\2\3\0", 3)}),
+  EXPECT_EQ((std::vector<std::string>{"   ", " lead", "trail ", "dou  ble", "x y@z", "x y@z",
+                                      "x y@z", "a\240b c", "whole string",
+                                      std::string("\0\1\2\3\0", 5)}),
             Pieces(j.stream));
 }
 
@@ -574,14 +580,13 @@ TEST_F(Prelude, RecordsSpareTheFontCheck) {
 }
 
 // Spacing that falls only on the space character, or on none, leaves
-// strings to be cut at spaces as show's are.
+// strings to be cut at spaces, by the prelude, which sees the spacing.
 TEST_F(Prelude, PieceEndsIncludeExtraSpacing) {
   // Courier at 10 is 6 units a character; each piece starts at 100.
   struct Case {
     const char* paint;
     std::vector<long> xs;  // x and x' of each piece, in hundredths
   } cases[] = {
-      {"(ab cd) show", {10000, 11200, 11800, 13000}},
       {"0 0 (ab cd) ashow", {10000, 11200, 11800, 13000}},
       {"5 0 32 (ab cd) widthshow", {10000, 11200, 12300, 13500}},
       {"5 0 32 0 0 (ab cd) awidthshow", {10000, 11200, 12300, 13500}},
@@ -716,10 +721,10 @@ TEST_F(Prelude, KshowReportsEachCharacterAndCallsTheJob) {
 { pop pop (-) show } (xy) kshow
 count (stack ) print =
 )ps");
-  EXPECT_EQ((std::vector<std::string>{"a", "b", "c", "x", "-", "y"}), Pieces(j.stream));
+  EXPECT_EQ((std::vector<std::string>{"a", "b", " ", "c", "x", "-", "y"}), Pieces(j.stream));
   EXPECT_EQ("pair 97 98\npair 98 32\npair 32 99\nstack 0\n", j.run.err);
   auto s = Only(j.stream, 'S');
-  EXPECT_EQ(11800, s[2].numbers[1]);  // c after the painted space
+  EXPECT_EQ(11800, s[3].numbers[1]);  // c after the painted space
 }
 
 // The job's procedures that the prelude calls may save and restore, a
@@ -943,9 +948,13 @@ count (stack ) print =
       "undefinedresult --show--\n"
       "stack 0\n",
       j.run.err);
-  // A piece whose painting fails was reported before it was painted; its
-  // directive is closed all the same.
+  // A string whose painting fails was reported before it was painted; its
+  // directive is closed all the same, its end marked as where it failed
+  // (ashow refused its operands after the report).
   EXPECT_EQ((std::vector<std::string>{"ab", "ax", "reported"}), Pieces(j.stream));
+  std::vector<bool> failed;
+  for (auto& d : Only(j.stream, 'S')) failed.push_back(d.failed);
+  EXPECT_EQ((std::vector<bool>{true, true, false}), failed);
 }
 
 TEST_F(Prelude, PageOperatorsWriteTheirDirectives) {
@@ -1302,8 +1311,8 @@ errordict /undefined /handler load put
 
 // Glyph procedures that leave their operands, leave more, clear the stack
 // or end the page: measuring gives the same advances as for a careful one,
-// each piece is reported, and a page ended inside a piece's painting gets
-// its QP after that piece's QS, which stays whole (once for each time the
+// each string is reported, and a page ended inside a string's painting gets
+// its QP after that string's QS, which stays whole (once for each time the
 // glyph is painted: not when xshow measures its advance).
 TEST_F(Prelude, CarelessGlyphProceduresMeasureAndReport) {
   auto font = [](const std::string& name, const std::string& buildChar) {
@@ -1316,10 +1325,10 @@ TEST_F(Prelude, CarelessGlyphProceduresMeasureAndReport) {
     const char* buildChar;
     const char* letters;
   } cases[] = {
-      {"500 0 0 0 500 700 setcachedevice", "MEFSSMFSSSS"},
-      {"pop pop (extra) 1 2 500 0 0 0 500 700 setcachedevice", "MEFSSMFSSSS"},
-      {"clear 500 0 0 0 500 700 setcachedevice", "MEFSSMFSSSS"},
-      {"pop pop 500 0 setcharwidth showpage", "MEFSSMFSPPPSPPSPSP"},
+      {"500 0 0 0 500 700 setcachedevice", "MEFSMFSSS"},
+      {"pop pop (extra) 1 2 500 0 0 0 500 700 setcachedevice", "MEFSMFSSS"},
+      {"clear 500 0 0 0 500 700 setcachedevice", "MEFSMFSSS"},
+      {"pop pop 500 0 setcharwidth showpage", "MEFSMFSPPPPPSPSP"},
   };
   for (auto& c : cases) {
     Job j = Gs(careful + font("Careless", c.buildChar) + R"ps(
@@ -1331,7 +1340,7 @@ countdictstack (dicts ) print =
 )ps");
     EXPECT_EQ("dicts 3\n", j.run.err) << c.buildChar;
     EXPECT_EQ(c.letters, Letters(j.stream)) << c.buildChar;
-    EXPECT_EQ((std::vector<std::string>{"ab", "cd", "ab", "cd", "e", "f"}), Pieces(j.stream))
+    EXPECT_EQ((std::vector<std::string>{"ab cd", "ab cd", "e", "f"}), Pieces(j.stream))
         << c.buildChar;
     auto metrics = Only(j.stream, 'M');
     ASSERT_EQ(2u, metrics.size()) << c.buildChar;

@@ -1,0 +1,77 @@
+// Cutting strings at their font's space.
+#include "reader/cutter.h"
+
+#include <cmath>
+
+namespace {
+
+// A place as the stream writes one: in hundredths, halves rounded up.
+double Hundredths(double v) { return std::floor(v * 100 + 0.5) / 100; }
+Pair Rounded(Pair p) { return {Hundredths(p.x), Hundredths(p.y)}; }
+
+}  // namespace
+
+void StringCutter::Add(const Font& f, const StringDirective& s) {
+  if (s.first) {
+    font_ = &f;
+    at_ = s.start;
+    text_.clear();
+    pieceBytes_ = 0;
+    partGiven_ = false;
+  }
+  const int space = f.spaceCode;
+  const size_t n = s.last && s.failed ? Painted(f, s) : s.bytes.size();
+  for (char b : s.bytes.substr(0, n)) {
+    const auto c = static_cast<unsigned char>(b);
+    if (c == space) {
+      if (pieceBytes_ > 0) EndPiece(Rounded(at_));
+    } else {
+      Append(c);
+    }
+    at_.x += f.advance[c].x;
+    at_.y += f.advance[c].y;
+  }
+  // The string's own end is where its last piece ends, unless spaces
+  // follow that piece.
+  if (s.last && pieceBytes_ > 0) EndPiece(s.end);
+}
+
+// How many of the bytes were painted when painting stopped at s.end: up to
+// the byte whose origin is nearest to it, and the rest of its piece, which
+// is reported whole as the stream reports a piece; none past a space.
+size_t StringCutter::Painted(const Font& f, const StringDirective& s) const {
+  size_t stop = 0;
+  double nearest = INFINITY;
+  Pair at = at_;
+  for (size_t i = 0; i < s.bytes.size(); ++i) {
+    const double d = std::hypot(at.x - s.end.x, at.y - s.end.y);
+    if (d < nearest) nearest = d, stop = i;
+    const auto c = static_cast<unsigned char>(s.bytes[i]);
+    at.x += f.advance[c].x;
+    at.y += f.advance[c].y;
+  }
+  const auto isSpace = [&](size_t i) { return static_cast<unsigned char>(s.bytes[i]) == f.spaceCode; };
+  if (stop < s.bytes.size() && isSpace(stop)) return stop + 1;
+  while (stop < s.bytes.size() && !isSpace(stop)) ++stop;
+  return stop;
+}
+
+void StringCutter::Append(unsigned char c) {
+  if (pieceBytes_ == 0) {
+    pieceStart_ = Rounded(at_);
+  } else if (pieceBytes_ % kLongestPiece == 0) {
+    words_.AddPiece(*font_, pieceStart_, text_, !partGiven_, nullptr);
+    text_.clear();
+    partGiven_ = true;
+  }
+  glyphs_.Translate(*font_->encoding, c, text_);
+  ++pieceBytes_;
+}
+
+void StringCutter::EndPiece(Pair end) {
+  if (partGiven_) words_.AddPiece(*font_, pieceStart_, text_, false, &end);
+  else words_.AddString(*font_, pieceStart_, end, text_);
+  text_.clear();
+  pieceBytes_ = 0;
+  partGiven_ = false;
+}

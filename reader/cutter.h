@@ -1,0 +1,41 @@
+#pragma once
+// The string cutter: a painted string comes whole, and is cut at its
+// font's space character into the pieces that the word assembler joins.
+// Each piece runs from its first character's origin to where its last
+// character ends, placed by the font's advances from the string's start.
+#include <cstddef>
+
+#include "reader/fonts.h"
+#include "reader/glyphs.h"
+#include "reader/records.h"
+#include "reader/stream.h"
+#include "reader/text.h"
+#include "reader/words.h"
+
+class StringCutter {
+ public:
+  StringCutter(const GlyphTranslator& glyphs, WordAssembler& words)
+      : glyphs_(glyphs), words_(words) {}
+
+  // One string directive in font f: a whole string, or one part of a string
+  // longer than the parser holds at once.
+  void Add(const Font& f, const StringDirective& s);
+
+  // A piece longer than this many bytes goes on in parts of this many, as
+  // the parser gives a string: the text of one spot has a bound.
+  static constexpr size_t kLongestPiece = StreamParser::kStringPiece;
+
+ private:
+  size_t Painted(const Font& f, const StringDirective& s) const;
+  void Append(unsigned char c);
+  void EndPiece(Pair end);
+
+  const GlyphTranslator& glyphs_;
+  WordAssembler& words_;
+  const Font* font_ = nullptr;
+  Pair at_{};          // where the next character's origin is
+  Pair pieceStart_{};  // the current piece's first origin, as the stream rounds it
+  Text text_;          // the current piece's text not yet given on
+  size_t pieceBytes_ = 0;
+  bool partGiven_ = false;  // of the current piece, a part went on already
+};
