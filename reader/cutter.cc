@@ -1,6 +1,7 @@
 // Cutting strings at their font's space.
 #include "reader/cutter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -34,6 +35,37 @@ void StringCutter::Add(const Font& f, const StringDirective& s) {
   // The string's own end is where its last piece ends, unless spaces
   // follow that piece.
   if (s.last && pieceBytes_ > 0) EndPiece(s.end);
+}
+
+void StringCutter::Add(const Font& f, const PlacedDirective& p) {
+  size_t n = p.bytes.size();
+  Pair at = p.start;
+  if (p.failed) {  // up to the character at whose origin painting stopped
+    size_t stop = 0;
+    double nearest = INFINITY;
+    for (size_t i = 0; i < n; ++i) {
+      const double d = std::hypot(at.x - p.end.x, at.y - p.end.y);
+      if (d < nearest) nearest = d, stop = i;
+      at.x += p.moves[i].x;
+      at.y += p.moves[i].y;
+    }
+    n = std::min(n, stop + 1);
+    at = p.start;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(p.bytes[i]);
+    if (c != f.spaceCode) {
+      glyph_.clear();
+      glyphs_.Translate(*f.encoding, c, glyph_);
+      // Where painting failed, the character ends there.
+      const Pair end = p.failed && i + 1 == n
+                           ? p.end
+                           : Rounded({at.x + f.advance[c].x, at.y + f.advance[c].y});
+      words_.AddString(f, Rounded(at), end, glyph_);
+    }
+    at.x += p.moves[i].x;
+    at.y += p.moves[i].y;
+  }
 }
 
 // How many of the bytes were painted when painting stopped at s.end: up to

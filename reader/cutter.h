@@ -20,6 +20,10 @@ class StringCutter {
   // One string directive in font f: a whole string, or one part of a string
   // longer than the parser holds at once.
   void Add(const Font& f, const StringDirective& s);
+  // A call that placed each character: every character other than the
+  // space is a piece of its own, from its origin to its origin plus its
+  // advance, so that the displacements show as gaps.
+  void Add(const Font& f, const PlacedDirective& p);
 
   // A piece longer than this many bytes goes on in parts of this many, as
   // the parser gives a string: the text of one spot has a bound.
@@ -36,6 +40,7 @@ class StringCutter {
   Pair at_{};          // where the next character's origin is
   Pair pieceStart_{};  // the current piece's first origin, as the stream rounds it
   Text text_;          // the current piece's text not yet given on
+  Text glyph_;         // a placed character's
   size_t pieceBytes_ = 0;
   bool partGiven_ = false;  // of the current piece, a part went on already
 };

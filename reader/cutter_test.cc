@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "reader/cutter.h"
 #include "reader/test_streams.h"
@@ -61,6 +62,37 @@ TEST(StringCutter, FailedStringEndsWherePaintingStopped) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.text, Convert(kWideSpace + failed(c.stop) + "QP\n").text) << c.stop;
+}
+
+// "QD 1 x y l <bytes> " and each displacement, in ten-thousandths, then
+// the end (and the failure mark), in hundredths.
+std::string Placed(int64_t x, const std::string& bytes, const std::vector<int64_t>& dxs,
+                   const std::string& end) {
+  std::string s = "QD 1 " + std::to_string(x) + " 2000000 " + std::to_string(bytes.size()) +
+                  " " + bytes + " ";
+  for (int64_t dx : dxs) s += std::to_string(dx) + " 0 ";
+  return s + end + " \n";
+}
+
+// Each placed character but the space goes from its origin to its origin
+// plus its advance; where painting failed, it stops at the character there.
+TEST(StringCutter, PlacedCharactersArePiecesOfTheirOwn) {
+  struct Case {
+    const char* what;
+    std::string stream;
+    const char* text;
+  } cases[] = {
+      {"gaps within the join limit",
+       Placed(1000000, "ab c", {51000, 310000, 51000, 51000}, "12630 20000"), "ab c\n\f\n"},
+      {"a displacement past the word space",
+       Placed(1000000, "abc", {51000, 80000, 51000}, "11810 20000"), "ab c\n\f\n"},
+      {"a character painted again at its origin",
+       Placed(1000000, "aab", {0, 50000, 50000}, "11000 20000"), "ab\n\f\n"},
+      {"failed at b", Placed(1000000, "abc", {50000, 50000, 50000}, "10500 20000 !"),
+       "ab\n\f\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.text, Convert(kWideSpace + c.stream + "QP\n").text) << c.what;
 }
 
 // A font without a space character is never cut; its code 32 is a glyph.

@@ -43,6 +43,13 @@ void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options) {
         cutter.Add(*f, s);
         break;
       }
+      case Directive::placed: {
+        const PlacedDirective& p = parser.placed();
+        const Font* f = fonts.FindFont(p.font);
+        if (!f) RejectReport("undefined font number");
+        cutter.Add(*f, p);
+        break;
+      }
       case Directive::page: words.EndPage(); break;
       case Directive::end: words.EndText(); return;
     }

@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "stream_contract.h"
 
@@ -68,6 +70,18 @@ struct StringDirective {
   // Painting it failed (the end is marked "!"): it ends where painting
   // stopped, and what lies past there was never painted.
   bool failed;
+};
+
+// QD: one call of xshow, yshow or xyshow, each character placed by its
+// displacement from the one before; it goes from its origin to its origin
+// plus its advance.
+struct PlacedDirective {
+  int32_t font;
+  Pair start;                // the first character's origin
+  std::string bytes;
+  std::vector<Pair> moves;   // each character's displacement
+  Pair end;                  // where painting ended
+  bool failed;               // as in StringDirective: it failed at end
 };
 
 // A stream that breaks the format: stops reading it, with what was wrong.

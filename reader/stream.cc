@@ -119,6 +119,15 @@ Pair StreamParser::ReadPair() {
   return p;
 }
 
+// Two integers, each in 1/kFineScale.
+Pair StreamParser::ReadFinePair() {
+  constexpr double scale = contract::kFineScale;
+  Pair p;
+  p.x = static_cast<double>(ReadNumber(kLargestCoordinate)) / scale;
+  p.y = static_cast<double>(ReadNumber(kLargestCoordinate)) / scale;
+  return p;
+}
+
 void StreamParser::ReadMetrics() {
   MetricsDirective& m = metrics_;
   m.number = ReadInt();
@@ -225,6 +234,22 @@ void StreamParser::ReadEnd() {
   string_.failed = FailedMark();
 }
 
+// "QD n x y l <l bytes> ", l displacements, the end and its mark.
+void StreamParser::ReadPlaced() {
+  PlacedDirective& p = placed_;
+  p.font = ReadInt();
+  p.start = ReadFinePair();
+  int32_t l = ReadInt();
+  if (l < 0 || l > contract::kPlacedLength) RejectReport("placed string too long");
+  if (GetInDirective() != ' ') RejectReport("expected space in string directive");
+  p.bytes.resize(static_cast<size_t>(l));
+  for (char& b : p.bytes) b = static_cast<char>(GetInDirective());
+  p.moves.resize(p.bytes.size());
+  for (Pair& m : p.moves) m = ReadFinePair();
+  p.end = ReadPair();
+  p.failed = FailedMark();
+}
+
 Directive StreamParser::Next() {
   stringInBuffer_ = false;
   if (stringLeft_ > 0) {
@@ -245,6 +270,7 @@ Directive StreamParser::Next() {
         ReadStringHead();
         ReadStringPiece();
         return Directive::string;
+      case 'D': ReadPlaced(); return Directive::placed;
       case 'P':
       case 'C': return Directive::page;  // copypage shows the page as showpage does
       case EOF: return Directive::end;

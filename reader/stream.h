@@ -11,7 +11,7 @@
 // End of file inside a directive.
 struct Truncated {};
 
-enum class Directive { metrics, encoding, unicodes, font, string, page, end };
+enum class Directive { metrics, encoding, unicodes, font, string, placed, page, end };
 
 class StreamParser {
  public:
@@ -29,6 +29,7 @@ class StreamParser {
   const UnicodeDirective& unicodes() const { return unicodes_; }
   const FontDirective& font() const { return font_; }
   const StringDirective& string() const { return string_; }
+  const PlacedDirective& placed() const { return placed_; }
 
   // The most bytes of one string a record holds: a longer string comes in
   // pieces, so that memory stays bounded whatever a document paints.
@@ -47,6 +48,7 @@ class StreamParser {
   bool NumberFollows();
   bool FailedMark();
   Pair ReadPair();
+  Pair ReadFinePair();
   void ReadMetrics();
   void ReadEncoding();
   void ReadUnicodes();
@@ -54,6 +56,7 @@ class StreamParser {
   void ReadStringHead();
   void ReadStringPiece();
   void ReadEnd();
+  void ReadPlaced();
 
   int fd_ = -1;  // -1: reading from memory
   std::unique_ptr<char[]> buffer_;
@@ -68,6 +71,7 @@ class StreamParser {
   MetricsDirective metrics_{};
   EncodingDirective encoding_{};
   UnicodeDirective unicodes_{};
+  PlacedDirective placed_{};
   FontDirective font_{};
   StringDirective string_{};
 };

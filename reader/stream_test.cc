@@ -99,9 +99,34 @@ TEST(StreamParser, FailedStringsAreMarked) {
   }
 }
 
+// QD: the start and each displacement in ten-thousandths, the end in
+// hundredths; more characters than one QD may hold stop the stream.
+TEST(StreamParser, PlacedCallsHaveTheirDisplacements) {
+  StreamParser p{std::string_view("QD 3 1000000 -5 2 a  12345 0 -1 2 700 800 ! \n")};
+  ASSERT_EQ(Directive::placed, p.Next());
+  const PlacedDirective& d = p.placed();
+  EXPECT_EQ(3, d.font);
+  EXPECT_EQ(100, d.start.x);
+  EXPECT_EQ(-0.0005, d.start.y);
+  EXPECT_EQ("a ", d.bytes);
+  ASSERT_EQ(2u, d.moves.size());
+  EXPECT_EQ(1.2345, d.moves[0].x);
+  EXPECT_EQ(-0.0001, d.moves[1].x);
+  EXPECT_EQ(7, d.end.x);
+  EXPECT_TRUE(d.failed);
+  EXPECT_EQ(Directive::end, p.Next());
+  StreamParser tooLong{std::string_view("QD 1 0 0 65537 ")};
+  try {
+    tooLong.Next();
+    ADD_FAILURE() << "a QD too long was read";
+  } catch (const MalformedReport& m) {
+    EXPECT_STREQ("placed string too long", m.what);
+  }
+}
+
 TEST(StreamParser, EndOfFileInsideADirectiveIsTruncation) {
   const char* cases[] = {
-      "QM 1 ", "QE 1 3 5 6", "QF 1 0 0", "QS", "QS 1 0 0 5 ab", "QS 1 0 0 1", "QS 1 0 0 1 a 0",
+      "QM 1 ", "QE 1 3 5 6", "QF 1 0 0", "QS", "QS 1 0 0 5 ab", "QS 1 0 0 1", "QS 1 0 0 1 a 0", "QD 1 0 0 2 ab 1 0",
   };
   for (const char* s : cases) {
     StreamParser p{std::string_view(s)};

@@ -14,8 +14,8 @@
 namespace {
 
 struct Directive {
-  char letter = 0;            // M, E, U, F, S, P, Z or C
-  std::vector<long> numbers;  // every number in order; for QS with x' y'
+  char letter = 0;            // M, E, U, F, S, D, P, Z or C
+  std::vector<long> numbers;  // every number in order; for QS and QD with x' y'
   std::string bytes;          // the string of a QS
   bool failed = false;        // a QS whose end is marked "!"
   int lines = 0;              // lines the directive takes
@@ -61,7 +61,7 @@ Stream Parse(const std::string& s) {
                          s.substr(pos, 40));
   };
   while (pos < s.size()) {
-    if (s[pos] != 'Q' || pos + 1 >= s.size() || !strchr("MEUFSPZC", s[pos + 1])) {
+    if (s[pos] != 'Q' || pos + 1 >= s.size() || !strchr("MEUFSDPZC", s[pos + 1])) {
       size_t end = s.find('\n', pos);
       end = end == std::string::npos ? s.size() : end + 1;
       r.other += s.substr(pos, end - pos);
@@ -83,7 +83,7 @@ Stream Parse(const std::string& s) {
       break;
     }
     ++pos;
-    if (d.letter == 'S') {
+    if (d.letter == 'S' || d.letter == 'D') {
       long v;
       for (int i = 0; i < 4; ++i) {
         if (!ReadNumber(s, pos, v)) break;
@@ -100,13 +100,15 @@ Stream Parse(const std::string& s) {
         break;
       }
       ++pos;
-      for (int i = 0; i < 2 && ReadNumber(s, pos, v); ++i) d.numbers.push_back(v);
+      const long moves = d.letter == 'D' ? 2 * d.numbers[3] : 0;
+      for (long i = 0; i < moves + 2 && ReadNumber(s, pos, v); ++i) d.numbers.push_back(v);
       if (s.compare(pos, 2, "! ") == 0) {
         d.failed = true;
         pos += 2;
       }
     }
-    if (!ReadLine(s, pos, d.numbers) || (d.letter == 'S' && d.numbers.size() != 6)) {
+    if (!ReadLine(s, pos, d.numbers) || (d.letter == 'S' && d.numbers.size() != 6) ||
+        (d.letter == 'D' && d.numbers.size() != 6 + 2 * static_cast<size_t>(d.numbers[3]))) {
       problem("bad directive line");
       break;
     }
@@ -131,9 +133,11 @@ std::vector<Directive> Only(const Stream& s, char letter) {
   return r;
 }
 
+// The bytes of each QS and QD, in order.
 std::vector<std::string> Pieces(const Stream& s) {
   std::vector<std::string> r;
-  for (auto& d : Only(s, 'S')) r.push_back(d.bytes);
+  for (auto& d : s.directives)
+    if (d.letter == 'S' || d.letter == 'D') r.push_back(d.bytes);
   return r;
 }
 
@@ -197,16 +201,33 @@ class Prelude : public testing::Test {
   };
 
   // Paints in Courier at 10 from 100 100 (100 742 on the device, 6 units a
-  // character) and checks every piece's QS, all in the painting's font.
+  // character) and checks every piece's QS, all in the painting's font; a
+  // QD's characters are its pieces, but its spaces, each from its origin
+  // to its origin plus its advance, as the reader takes them.
   void ExpectOneByOne(const OneByOne& c) {
     Job j = Gs(std::string("/Courier findfont 10 scalefont setfont 100 100 moveto ") + c.paint +
                " currentpoint exch =only ( ) print = count (stack ) print =\n");
     std::vector<long> points;
-    for (auto& d : Only(j.stream, 'S')) {
+    std::vector<std::string> pieces;
+    for (auto& d : j.stream.directives) {
+      if (d.letter != 'S' && d.letter != 'D') continue;
       EXPECT_EQ(1, d.numbers[0]) << c.paint;
-      points.insert(points.end(), {d.numbers[1], d.numbers[2], d.numbers[4], d.numbers[5]});
+      if (d.letter == 'S') {
+        pieces.push_back(d.bytes);
+        points.insert(points.end(), {d.numbers[1], d.numbers[2], d.numbers[4], d.numbers[5]});
+        continue;
+      }
+      long x = d.numbers[1], y = d.numbers[2];  // finer by 100
+      for (size_t i = 0; i < d.bytes.size(); ++i) {
+        if (d.bytes[i] != ' ') {
+          pieces.push_back(d.bytes.substr(i, 1));
+          points.insert(points.end(), {x / 100, y / 100, x / 100 + 600, y / 100});
+        }
+        x += d.numbers[4 + 2 * i];
+        y += d.numbers[5 + 2 * i];
+      }
     }
-    EXPECT_EQ(c.pieces, Pieces(j.stream)) << c.paint;
+    EXPECT_EQ(c.pieces, pieces) << c.paint;
     EXPECT_EQ(c.points, points) << c.paint;
     EXPECT_EQ(std::string(c.after) + "\nstack 0\n", j.run.err) << c.paint;
   }
@@ -341,14 +362,12 @@ TEST_F(Prelude, PositionsRoundHalfUp) {
 TEST_F(Prelude, OriginsIncludeTheFontMatrixTranslation) {
   struct Case {
     const char* matrix;
-    std::vector<long> points;  // x y x' y' of each QS, in hundredths
+    // x y x' y' of the QS, then x y of each character of the QD, in hundredths
+    std::vector<long> points;
   } cases[] = {
-      {"[10 0 0 10 0 0]", {10000, 74200, 11200, 74200, 11200, 74200, 11800, 74200,
-                           11900, 74200, 12500, 74200}},
-      {"[10 0 0 10 3 4]", {10300, 73800, 11500, 73800, 11500, 73800, 12100, 73800,
-                           12200, 73800, 12800, 73800}},
-      {"[10 0 0 10 -0.5 0.25]", {9950, 74175, 11150, 74175, 11150, 74175, 11750, 74175,
-                                 11850, 74175, 12450, 74175}},
+      {"[10 0 0 10 0 0]", {10000, 74200, 11200, 74200, 11200, 74200, 11900, 74200}},
+      {"[10 0 0 10 3 4]", {10300, 73800, 11500, 73800, 11500, 73800, 12200, 73800}},
+      {"[10 0 0 10 -0.5 0.25]", {9950, 74175, 11150, 74175, 11150, 74175, 11850, 74175}},
   };
   for (auto& c : cases) {
     Job j = Gs(std::string("/Courier findfont ") + c.matrix +
@@ -356,6 +375,14 @@ TEST_F(Prelude, OriginsIncludeTheFontMatrixTranslation) {
     std::vector<long> points;
     for (auto& d : Only(j.stream, 'S'))
       points.insert(points.end(), {d.numbers[1], d.numbers[2], d.numbers[4], d.numbers[5]});
+    for (auto& d : Only(j.stream, 'D')) {  // QD's numbers are finer by 100
+      long x = d.numbers[1], y = d.numbers[2];
+      for (long i = 0; i < d.numbers[3]; ++i) {
+        points.insert(points.end(), {x / 100, y / 100});
+        x += d.numbers[4 + 2 * i];
+        y += d.numbers[5 + 2 * i];
+      }
+    }
     EXPECT_EQ(c.points, points) << c.matrix;
   }
 }
@@ -1115,7 +1142,7 @@ TEST_F(Prelude, CshowReportsWhatItsProcedurePaints) {
 count (stack ) print =
 )ps");
   EXPECT_EQ("stack 0\n", j.run.err);
-  EXPECT_EQ((std::vector<std::string>{"a", "b", "c", "d", "e", "f", "g", "g", "i"}),
+  EXPECT_EQ((std::vector<std::string>{"a", "b", "c", "d", "ef", "g", "g", "i"}),
             Pieces(j.stream));
   auto s = Only(j.stream, 'S');
   EXPECT_EQ(10000, s[0].numbers[1]);  // charpath moves on by the advance
@@ -1170,7 +1197,7 @@ newpath { /a glyphshow } (glyph no point) try
                            "-r72", dir + "/doc.ps"});
   EXPECT_NE(std::string::npos, alone.out.find("rangecheck xshow 4"));
   EXPECT_EQ(alone.out, j.run.err);
-  EXPECT_EQ((std::vector<std::string>{"a", "f", "t", "e", "r"}), Pieces(j.stream));
+  EXPECT_EQ((std::vector<std::string>{"after"}), Pieces(j.stream));
 }
 
 // A glyph procedure that fails is the job's error, as with show; the
@@ -1200,8 +1227,7 @@ count (stack ) print =
       "dicts 3\n"
       "stack 0\n",
       j.run.err);
-  EXPECT_EQ((std::vector<std::string>{"a", "x", std::string(1, '\0'), "x", "a", "f", "t", "e",
-                                      "r", "more"}),
+  EXPECT_EQ((std::vector<std::string>{"axb", std::string(1, '\0'), "x", "after", "more"}),
             Pieces(j.stream));
 }
 
@@ -1325,10 +1351,10 @@ TEST_F(Prelude, CarelessGlyphProceduresMeasureAndReport) {
     const char* buildChar;
     const char* letters;
   } cases[] = {
-      {"500 0 0 0 500 700 setcachedevice", "MEFSMFSSS"},
-      {"pop pop (extra) 1 2 500 0 0 0 500 700 setcachedevice", "MEFSMFSSS"},
-      {"clear 500 0 0 0 500 700 setcachedevice", "MEFSMFSSS"},
-      {"pop pop 500 0 setcharwidth showpage", "MEFSMFSPPPPPSPSP"},
+      {"500 0 0 0 500 700 setcachedevice", "MEFSMFSD"},
+      {"pop pop (extra) 1 2 500 0 0 0 500 700 setcachedevice", "MEFSMFSD"},
+      {"clear 500 0 0 0 500 700 setcachedevice", "MEFSMFSD"},
+      {"pop pop 500 0 setcharwidth showpage", "MEFSMFSPPPPPDPP"},
   };
   for (auto& c : cases) {
     Job j = Gs(careful + font("Careless", c.buildChar) + R"ps(
@@ -1340,7 +1366,7 @@ countdictstack (dicts ) print =
 )ps");
     EXPECT_EQ("dicts 3\n", j.run.err) << c.buildChar;
     EXPECT_EQ(c.letters, Letters(j.stream)) << c.buildChar;
-    EXPECT_EQ((std::vector<std::string>{"ab cd", "ab cd", "e", "f"}), Pieces(j.stream))
+    EXPECT_EQ((std::vector<std::string>{"ab cd", "ab cd", "ef"}), Pieces(j.stream))
         << c.buildChar;
     auto metrics = Only(j.stream, 'M');
     ASSERT_EQ(2u, metrics.size()) << c.buildChar;
