@@ -26,6 +26,8 @@ void StringCutter::Add(const Font& f, const StringDirective& s) {
     const auto c = static_cast<unsigned char>(b);
     if (c == space) {
       if (pieceBytes_ > 0) EndPiece(Rounded(at_));
+      at_.x += s.spaceExtra.x;
+      at_.y += s.spaceExtra.y;
     } else {
       Append(c);
     }
@@ -79,8 +81,8 @@ size_t StringCutter::Painted(const Font& f, const StringDirective& s) const {
     const double d = std::hypot(at.x - s.end.x, at.y - s.end.y);
     if (d < nearest) nearest = d, stop = i;
     const auto c = static_cast<unsigned char>(s.bytes[i]);
-    at.x += f.advance[c].x;
-    at.y += f.advance[c].y;
+    at.x += f.advance[c].x + (c == f.spaceCode ? s.spaceExtra.x : 0);
+    at.y += f.advance[c].y + (c == f.spaceCode ? s.spaceExtra.y : 0);
   }
   const auto isSpace = [&](size_t i) { return static_cast<unsigned char>(s.bytes[i]) == f.spaceCode; };
   if (stop < s.bytes.size() && isSpace(stop)) return stop + 1;

@@ -17,6 +17,11 @@ using namespace test_streams;
 const std::string kWideSpace =
     Metrics(1, 0, -20000, 100000, 90000, 50000, 300000) + Latin1(1) + FontLine(1, 1000, 0, 0, -1000);
 
+// A QS made a QW that spaces each space by dx ten-thousandths along x.
+std::string Spaced(int64_t dx, std::string qs) {
+  return qs.replace(0, 5, "QW 1 " + std::to_string(dx) + " 0 ");
+}
+
 // Each piece is placed by the advances from the string's start: a piece
 // that is also painted on its own at its place is one string painted
 // twice, and a string that starts where a piece ends continues it.
@@ -39,6 +44,10 @@ TEST(StringCutter, PiecesArePlacedByTheAdvances) {
        Str(1, 10000, 20000, "ab cd", 15300, 20000) + Str(1, 15300, 20000, "ef", 16300, 20000),
        "ab cdef\n\f\n"},
       {"spaces alone", Str(1, 10000, 20000, "   ", 19000, 20000), "\f\n"},
+      {"spaces spaced by widthshow",
+       Str(1, 19000, 20000, "cd", 20000, 20000) +
+           Spaced(100000, Str(1, 10000, 20000, "ab  cd", 20000, 20000)),
+       "cd\nab\n\f\n"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.text, Convert(kWideSpace + c.strings + "QP\n").text) << c.what;

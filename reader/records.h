@@ -61,9 +61,11 @@ struct FontDirective {
 };
 
 // QS: one painted string, or one piece of a string longer than the parser
-// holds at once. A piece that is not the string's last has no end.
+// holds at once. A piece that is not the string's last has no end. QW is
+// the same with spacing added to each of its font's spaces.
 struct StringDirective {
   int32_t font;
+  Pair spaceExtra;  // QW's spacing; none in QS
   Pair start, end;
   std::string_view bytes;  // valid until the parser reads on
   bool first, last;        // the string's first and last pieces

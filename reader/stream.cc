@@ -190,9 +190,12 @@ void StreamParser::ReadFont() {
   f.unitsPerEm = NumberFollows() ? static_cast<double>(ReadInt()) / 100 : 1000;
 }
 
-void StreamParser::ReadStringHead() {
+// "QS n x y l ", or "QW n dx dy x y l " with the spacing of each space in
+// 1/kFineScale.
+void StreamParser::ReadStringHead(bool spaced) {
   StringDirective& s = string_;
   s.font = ReadInt();
+  s.spaceExtra = spaced ? ReadFinePair() : Pair{0, 0};
   s.start = ReadPair();
   int32_t l = ReadInt();
   if (GetInDirective() != ' ') RejectReport("expected space in string directive");
@@ -261,13 +264,14 @@ Directive StreamParser::Next() {
     int c = Get();
     if (c == EOF) return Directive::end;
     if (c != 'Q') continue;
-    switch (Get()) {
+    switch (c = Get()) {
       case 'M': ReadMetrics(); return Directive::metrics;
       case 'E': ReadEncoding(); return Directive::encoding;
       case 'U': ReadUnicodes(); return Directive::unicodes;
       case 'F': ReadFont(); return Directive::font;
       case 'S':
-        ReadStringHead();
+      case 'W':
+        ReadStringHead(c == 'W');
         ReadStringPiece();
         return Directive::string;
       case 'D': ReadPlaced(); return Directive::placed;

@@ -53,7 +53,7 @@ class StreamParser {
   void ReadEncoding();
   void ReadUnicodes();
   void ReadFont();
-  void ReadStringHead();
+  void ReadStringHead(bool spaced);
   void ReadStringPiece();
   void ReadEnd();
   void ReadPlaced();

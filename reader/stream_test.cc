@@ -99,6 +99,21 @@ TEST(StreamParser, FailedStringsAreMarked) {
   }
 }
 
+// QW: a QS with the spacing of its spaces, in ten-thousandths, after its
+// font; a QS after it has none.
+TEST(StreamParser, SpacedStringsHaveTheSpacingOfTheirSpaces) {
+  StreamParser p{std::string_view("QW 2 12345 -6 100 200 3 a b 300 200 \nQS 2 0 0 1 c 1 0 \n")};
+  ASSERT_EQ(Directive::string, p.Next());
+  EXPECT_EQ(2, p.string().font);
+  EXPECT_EQ(1.2345, p.string().spaceExtra.x);
+  EXPECT_EQ(-0.0006, p.string().spaceExtra.y);
+  EXPECT_EQ(1, p.string().start.x);
+  EXPECT_EQ("a b", p.string().bytes);
+  EXPECT_EQ(3, p.string().end.x);
+  ASSERT_EQ(Directive::string, p.Next());
+  EXPECT_EQ(0, p.string().spaceExtra.x);
+}
+
 // QD: the start and each displacement in ten-thousandths, the end in
 // hundredths; more characters than one QD may hold stop the stream.
 TEST(StreamParser, PlacedCallsHaveTheirDisplacements) {

@@ -18,6 +18,7 @@ struct Directive {
   std::vector<long> numbers;  // every number in order; for QS and QD with x' y'
   std::string bytes;          // the string of a QS
   bool failed = false;        // a QS whose end is marked "!"
+  long extra[2] = {0, 0};     // QW's spacing of its spaces, in ten-thousandths; QW reads as QS
   int lines = 0;              // lines the directive takes
 };
 
@@ -61,7 +62,7 @@ Stream Parse(const std::string& s) {
                          s.substr(pos, 40));
   };
   while (pos < s.size()) {
-    if (s[pos] != 'Q' || pos + 1 >= s.size() || !strchr("MEUFSDPZC", s[pos + 1])) {
+    if (s[pos] != 'Q' || pos + 1 >= s.size() || !strchr("MEUFSWDPZC", s[pos + 1])) {
       size_t end = s.find('\n', pos);
       end = end == std::string::npos ? s.size() : end + 1;
       r.other += s.substr(pos, end - pos);
@@ -72,6 +73,8 @@ Stream Parse(const std::string& s) {
     d.letter = s[pos + 1];
     d.lines = 1;
     pos += 2;
+    const bool spaced = d.letter == 'W';
+    if (spaced) d.letter = 'S';
     if (strchr("PZC", d.letter)) {
       if (pos >= s.size() || s[pos] != '\n') problem("no line end after Q" + std::string(1, d.letter));
       else ++pos;
@@ -88,6 +91,9 @@ Stream Parse(const std::string& s) {
       for (int i = 0; i < 4; ++i) {
         if (!ReadNumber(s, pos, v)) break;
         d.numbers.push_back(v);
+        if (i == 0 && spaced &&
+            !(ReadNumber(s, pos, d.extra[0]) && ReadNumber(s, pos, d.extra[1])))
+          break;
       }
       if (d.numbers.size() != 4 || v < 1 || pos + v >= s.size()) {
         problem("bad QS head");
@@ -607,18 +613,22 @@ TEST_F(Prelude, RecordsSpareTheFontCheck) {
 }
 
 // Spacing that falls only on the space character, or on none, leaves
-// strings to be cut at spaces, by the prelude, which sees the spacing.
+// strings whole for the reader to cut at spaces, with the spacing of the
+// space given (QW); ashow's strings the prelude cuts itself.
 TEST_F(Prelude, PieceEndsIncludeExtraSpacing) {
   // Courier at 10 is 6 units a character; each piece starts at 100.
   struct Case {
     const char* paint;
     std::vector<long> xs;  // x and x' of each piece, in hundredths
+    long extra;            // QW's spacing along x, in ten-thousandths
   } cases[] = {
-      {"0 0 (ab cd) ashow", {10000, 11200, 11800, 13000}},
-      {"5 0 32 (ab cd) widthshow", {10000, 11200, 12300, 13500}},
-      {"5 0 32 0 0 (ab cd) awidthshow", {10000, 11200, 12300, 13500}},
-      {"3 0 120 (ab cd) widthshow", {10000, 11200, 11800, 13000}},  // no x in it
-      {"0 0 98 (ab cd) widthshow", {10000, 11200, 11800, 13000}},
+      {"0 0 (ab cd) ashow", {10000, 11200, 11800, 13000}, 0},
+      // Whole, with the spacing of the space (QW).
+      {"5 0 32 (ab cd) widthshow", {10000, 13500}, 50000},
+      {"5 0 32 0 0 (ab cd) awidthshow", {10000, 13500}, 50000},
+      // Whole, and nothing spaced (QS).
+      {"3 0 120 (ab cd) widthshow", {10000, 13000}, 0},  // no x in it
+      {"0 0 98 (ab cd) widthshow", {10000, 13000}, 0},
   };
   for (auto& c : cases) {
     Job j = Gs(std::string("/Courier findfont 10 scalefont setfont 100 100 moveto ") +
@@ -627,9 +637,13 @@ TEST_F(Prelude, PieceEndsIncludeExtraSpacing) {
     for (auto& d : Only(j.stream, 'S')) {
       xs.push_back(d.numbers[1]);
       xs.push_back(d.numbers[4]);
+      EXPECT_EQ(c.extra, d.extra[0]) << c.paint;
+      EXPECT_EQ(0, d.extra[1]) << c.paint;
     }
     EXPECT_EQ(c.xs, xs) << c.paint;
-    EXPECT_EQ((std::vector<std::string>{"ab", "cd"}), Pieces(j.stream)) << c.paint;
+    const std::vector<std::string> pieces =
+        xs.size() == 2 ? std::vector<std::string>{"ab cd"} : std::vector<std::string>{"ab", "cd"};
+    EXPECT_EQ(pieces, Pieces(j.stream)) << c.paint;
     EXPECT_EQ("stack 0\n", j.run.err) << c.paint;
   }
 }
@@ -663,9 +677,9 @@ TEST_F(Prelude, SpacedCharactersAreReportedOneByOne) {
   };
   for (const auto& c : cases) ExpectOneByOne(c);
 
-  // The font's own space character is the one that counts: here @, while
-  // byte 32 is a letter, and painting inside a glyph procedure reports
-  // nothing.
+  // The font's own space character is the one that counts: here @, which
+  // leaves its string whole for the reader to cut, while byte 32 is a
+  // letter; painting inside a glyph procedure reports nothing.
   Job j = Gs(std::string(kReencode) + R"ps(
 /At StandardEncoding 256 array copy dup 32 /at put dup 64 /space put
   /Courier findfont reencode
@@ -681,7 +695,7 @@ end definefont pop
 count (stack ) print =
 )ps");
   EXPECT_EQ("stack 0\n", j.run.err);
-  EXPECT_EQ((std::vector<std::string>{"a", "b", "a", "b", "\x20", "c", "S"}), Pieces(j.stream));
+  EXPECT_EQ((std::vector<std::string>{"a@b", "a", "b", "\x20", "c", "S"}), Pieces(j.stream));
 }
 
 // What a job shows on the null device it only measures: no painting
