@@ -8,7 +8,7 @@
 # PRELUDE names the prelude that the build embeds, for the counts that run
 # the interpreter directly (default: the work tree's).
 # Per document: the ratios of quillon's time to each of the others, the
-# strings reported (QS directives), and the prelude's own cost per string:
+# strings reported (QS, QW and QD directives), and the prelude's own cost per string:
 # (quillon - floor) / strings. INSTRUCTIONS=1 adds instruction counts
 # (needs valgrind).
 set -euo pipefail
@@ -61,7 +61,7 @@ printf 'medians of %d interleaved runs; quillon against each, and the prelude pe
 printf '%-8s %5s %8s %7s %9s %17s %10s\n' document pages strings floor txtwrite ps2pdf+pdftotext 'us/string'
 for doc in "${docs[@]}"; do
   ps=$work/$doc.ps
-  strings=$(gs "@$build/quillon.gs" "$prelude" -- "$ps" 3>&1 > /dev/null 2> /dev/null | grep -ac '^QS ' || true)
+  strings=$(gs "@$build/quillon.gs" "$prelude" -- "$ps" 3>&1 > /dev/null 2> /dev/null | grep -ac '^Q[SWD] ' || true)
   declare -A m
   for tool in "${tools[@]}"; do m[$tool]=$(median "${times[$doc,$tool]}"); done
   awk -v doc="$doc" -v pages="$(grep -c '^%%Page:' "$ps")" -v n="$strings" \

@@ -10,6 +10,24 @@ namespace {
 double Hundredths(double v) { return std::floor(v * 100 + 0.5) / 100; }
 Pair Rounded(Pair p) { return {Hundredths(p.x), Hundredths(p.y)}; }
 
+// Of n origins, the first at and each next one moved by move(i) from the
+// one before, the index of the one nearest to stop: where painting failed,
+// the interpreter's current point is the origin of the character that
+// failed.
+template <typename Move>
+size_t Nearest(Pair at, Pair stop, size_t n, Move move) {
+  size_t nearest = 0;
+  double least = INFINITY;
+  for (size_t i = 0; i < n; ++i) {
+    const double d = std::hypot(at.x - stop.x, at.y - stop.y);
+    if (d < least) least = d, nearest = i;
+    const Pair m = move(i);
+    at.x += m.x;
+    at.y += m.y;
+  }
+  return nearest;
+}
+
 }  // namespace
 
 void StringCutter::Add(const Font& f, const StringDirective& s) {
@@ -41,19 +59,10 @@ void StringCutter::Add(const Font& f, const StringDirective& s) {
 
 void StringCutter::Add(const Font& f, const PlacedDirective& p) {
   size_t n = p.bytes.size();
+  // Where painting failed: up to the character at which it stopped.
+  if (p.failed && n > 0)
+    n = 1 + Nearest(p.start, p.end, n, [&](size_t i) { return p.moves[i]; });
   Pair at = p.start;
-  if (p.failed) {  // up to the character at whose origin painting stopped
-    size_t stop = 0;
-    double nearest = INFINITY;
-    for (size_t i = 0; i < n; ++i) {
-      const double d = std::hypot(at.x - p.end.x, at.y - p.end.y);
-      if (d < nearest) nearest = d, stop = i;
-      at.x += p.moves[i].x;
-      at.y += p.moves[i].y;
-    }
-    n = std::min(n, stop + 1);
-    at = p.start;
-  }
   for (size_t i = 0; i < n; ++i) {
     const auto c = static_cast<unsigned char>(p.bytes[i]);
     if (c != f.spaceCode) {
@@ -74,19 +83,15 @@ void StringCutter::Add(const Font& f, const PlacedDirective& p) {
 // the byte whose origin is nearest to it, and the rest of its piece, which
 // is reported whole as the stream reports a piece; none past a space.
 size_t StringCutter::Painted(const Font& f, const StringDirective& s) const {
-  size_t stop = 0;
-  double nearest = INFINITY;
-  Pair at = at_;
-  for (size_t i = 0; i < s.bytes.size(); ++i) {
-    const double d = std::hypot(at.x - s.end.x, at.y - s.end.y);
-    if (d < nearest) nearest = d, stop = i;
-    const auto c = static_cast<unsigned char>(s.bytes[i]);
-    at.x += f.advance[c].x + (c == f.spaceCode ? s.spaceExtra.x : 0);
-    at.y += f.advance[c].y + (c == f.spaceCode ? s.spaceExtra.y : 0);
-  }
-  const auto isSpace = [&](size_t i) { return static_cast<unsigned char>(s.bytes[i]) == f.spaceCode; };
-  if (stop < s.bytes.size() && isSpace(stop)) return stop + 1;
-  while (stop < s.bytes.size() && !isSpace(stop)) ++stop;
+  const size_t n = s.bytes.size();
+  const auto code = [&](size_t i) { return static_cast<unsigned char>(s.bytes[i]); };
+  size_t stop = Nearest(at_, s.end, n, [&](size_t i) {
+    const unsigned char c = code(i);
+    const Pair extra = c == f.spaceCode ? s.spaceExtra : Pair{0, 0};
+    return Pair{f.advance[c].x + extra.x, f.advance[c].y + extra.y};
+  });
+  if (stop < n && code(stop) == f.spaceCode) return stop + 1;
+  while (stop < n && code(stop) != f.spaceCode) ++stop;
   return stop;
 }
 
