@@ -477,6 +477,31 @@ TEST_F(Prelude, Latin1EncodingMapsOntoItsOwnPositions) {
   }
 }
 
+// Advances are by code: a copy of a font that keeps its UniqueID under
+// another Encoding has metrics of its own, and one under the same Encoding
+// shares them. Its strings are cut where its own advances put them.
+TEST_F(Prelude, FontsSharingAUniqueIDShareMetricsOnlyUnderOneEncoding) {
+  Job j = Gs(std::string(kReencode) + R"ps(
+/Std StandardEncoding /Times-Roman findfont dup length 1 add dict copy
+  dup /UniqueID 4999999 put reencode
+/Latin ISOLatin1Encoding /Std findfont reencode
+/Again StandardEncoding /Std findfont reencode
+/Std findfont 20 scalefont setfont 72 700 moveto (a) show
+/Latin findfont 20 scalefont setfont 72 650 moveto (\351\351 w) show
+/Again findfont 20 scalefont setfont 72 600 moveto (a) show
+)ps");
+  auto fonts = Only(j.stream, 'F');
+  ASSERT_EQ(3u, fonts.size());
+  EXPECT_EQ(2u, Only(j.stream, 'M').size());
+  EXPECT_EQ((std::vector<long>{1, 2, 1}),
+            (std::vector<long>{fonts[0].numbers[6], fonts[1].numbers[6], fonts[2].numbers[6]}));
+  // Latin-1's e-acute advances 444 character units, StandardEncoding's
+  // Oslash at that code 722.
+  auto metrics = Only(j.stream, 'M');
+  EXPECT_NEAR(44400, metrics[1].numbers[5 + 2 * 0351], 10);
+  EXPECT_NEAR(72200, metrics[0].numbers[5 + 2 * 0351], 20);
+}
+
 TEST_F(Prelude, ShortEncodingsMeasurePastTheirEndAsZero) {
   Job j = Gs(std::string(kReencode) + kBoxes + R"ps(
 /Short [/a /b /space] /Helvetica findfont reencode
