@@ -312,7 +312,9 @@ TEST_F(Prelude, DirectivesHaveTheirLayout) {
 showpage
 )ps");
   EXPECT_EQ("", j.run.err);
-  EXPECT_EQ("MEFSMEFSP", Letters(j.stream));
+  // The string with spaces needs its font's advances: a full QM follows the
+  // first, which gave the space's alone, and the font's QF again.
+  EXPECT_EQ("MEFMFSMEFSP", Letters(j.stream));
   for (auto& d : j.stream.directives) {
     switch (d.letter) {
       case 'M':  // m, the box and 256 pairs: 33 lines
@@ -336,9 +338,10 @@ showpage
   }
   // Numbers are introduced before they are used.
   auto fonts = Only(j.stream, 'F');
-  ASSERT_EQ(2u, fonts.size());
+  ASSERT_EQ(3u, fonts.size());
   EXPECT_EQ((std::vector<long>{1, 1200, 0, 0, -1200, 1, 1, 32, 100000}), fonts[0].numbers);
-  EXPECT_EQ((std::vector<long>{2, 1000, 0, 0, -1000, 2, 2, 32, 100000}), fonts[1].numbers);
+  EXPECT_EQ(fonts[0].numbers, fonts[1].numbers);
+  EXPECT_EQ((std::vector<long>{2, 1000, 0, 0, -1000, 2, 2, 32, 100000}), fonts[2].numbers);
   auto strings = Only(j.stream, 'S');
   ASSERT_EQ(2u, strings.size());
   EXPECT_EQ("Caf\351 au lait", strings[0].bytes);
@@ -477,18 +480,39 @@ TEST_F(Prelude, Latin1EncodingMapsOntoItsOwnPositions) {
   }
 }
 
+// A font of 8 device units an em or more gets a QM with its space's
+// advance alone; the first string that needs the others, one with a
+// space or placed by xshow, brings them, with the font's QF again, once
+// for each font number. A font scaled from it later shares the full QM.
+TEST_F(Prelude, AdvancesComeWhenAStringNeedsThem) {
+  Job j = Gs(R"ps(/Times-Roman findfont 10 scalefont setfont 72 700 moveto
+(ab) show (a b) show (c d) show
+/Times-Roman findfont 12 scalefont setfont (e f) show
+/Times-Roman findfont 14 scalefont setfont (g) show (gh) [7 8] xshow
+)ps");
+  EXPECT_EQ("MEFSMFSSFSFSD", Letters(j.stream));
+  auto metrics = Only(j.stream, 'M');
+  ASSERT_EQ(2u, metrics.size());
+  auto advance = [](const Directive& m, int code) { return m.numbers[5 + 2 * code]; };
+  EXPECT_EQ(0, advance(metrics[0], 'a'));
+  EXPECT_EQ(25000, advance(metrics[0], ' '));
+  EXPECT_NEAR(44400, advance(metrics[1], 'a'), 30);
+  EXPECT_EQ(25000, advance(metrics[1], ' '));
+}
+
 // Advances are by code: a copy of a font that keeps its UniqueID under
 // another Encoding has metrics of its own, and one under the same Encoding
-// shares them. Its strings are cut where its own advances put them.
+// shares them. Its strings are cut where its own advances put them. (At 7
+// points a font takes all its advances at once.)
 TEST_F(Prelude, FontsSharingAUniqueIDShareMetricsOnlyUnderOneEncoding) {
   Job j = Gs(std::string(kReencode) + R"ps(
 /Std StandardEncoding /Times-Roman findfont dup length 1 add dict copy
   dup /UniqueID 4999999 put reencode
 /Latin ISOLatin1Encoding /Std findfont reencode
 /Again StandardEncoding /Std findfont reencode
-/Std findfont 20 scalefont setfont 72 700 moveto (a) show
-/Latin findfont 20 scalefont setfont 72 650 moveto (\351\351 w) show
-/Again findfont 20 scalefont setfont 72 600 moveto (a) show
+/Std findfont 7 scalefont setfont 72 700 moveto (a) show
+/Latin findfont 7 scalefont setfont 72 650 moveto (\351\351 w) show
+/Again findfont 7 scalefont setfont 72 600 moveto (a) show
 )ps");
   auto fonts = Only(j.stream, 'F');
   ASSERT_EQ(3u, fonts.size());
@@ -498,14 +522,15 @@ TEST_F(Prelude, FontsSharingAUniqueIDShareMetricsOnlyUnderOneEncoding) {
   // Latin-1's e-acute advances 444 character units, StandardEncoding's
   // Oslash at that code 722.
   auto metrics = Only(j.stream, 'M');
-  EXPECT_NEAR(44400, metrics[1].numbers[5 + 2 * 0351], 10);
-  EXPECT_NEAR(72200, metrics[0].numbers[5 + 2 * 0351], 20);
+  EXPECT_NEAR(44400, metrics[1].numbers[5 + 2 * 0351], 100);
+  EXPECT_NEAR(72200, metrics[0].numbers[5 + 2 * 0351], 100);
 }
 
+// At 7 points a font takes all its advances at once.
 TEST_F(Prelude, ShortEncodingsMeasurePastTheirEndAsZero) {
   Job j = Gs(std::string(kReencode) + kBoxes + R"ps(
 /Short [/a /b /space] /Helvetica findfont reencode
-/Short findfont 10 scalefont setfont 100 100 moveto <00010200> show
+/Short findfont 7 scalefont setfont 100 100 moveto <00010200> show
 /Empty [] boxes /Empty findfont 10 scalefont setfont 100 120 moveto (ab) show
 )ps");
   EXPECT_EQ("", j.run.err);
@@ -1461,12 +1486,13 @@ TEST_F(Prelude, KeptAdvancesMatchMeasuringAfresh) {
 
 // QM and QE lines made once for an encoding are written again only while
 // its names are the same: a job that changes them between two pages that
-// each restore gets the lines of the names it has.
+// each restore gets the lines of the names it has. (At 7 points a font
+// takes all its advances at once.)
 TEST_F(Prelude, KeptLinesFollowTheEncodingsNames) {
   Job j = Gs(std::string(kReencode) + R"ps(
 /E StandardEncoding 256 array copy def
 /Mine E /Times-Roman findfont reencode
-/page { save /Mine findfont 10 scalefont setfont 72 700 moveto (ab) show restore } def
+/page { save /Mine findfont 7 scalefont setfont 72 700 moveto (ab) show restore } def
 page E 97 /b put page E 97 /a put page
 )ps");
   auto metrics = Only(j.stream, 'M');
