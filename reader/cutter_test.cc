@@ -17,9 +17,13 @@ using namespace test_streams;
 const std::string kWideSpace =
     Metrics(1, 0, -20000, 100000, 90000, 50000, 300000) + Latin1(1) + FontLine(1, 1000, 0, 0, -1000);
 
-// A QS made a QW that spaces each space by dx ten-thousandths along x.
-std::string Spaced(int64_t dx, std::string qs) {
-  return qs.replace(0, 5, "QW 1 " + std::to_string(dx) + " 0 ");
+// "QW 1 dx 0 x y l <bytes> x' y'": a whole string spacing each space by dx,
+// its spacing and start in ten-thousandths, its end in hundredths.
+std::string Spaced(int64_t dx, int64_t x, int64_t y, const std::string& bytes, int64_t x2,
+                   int64_t y2) {
+  return "QW 1 " + std::to_string(dx) + " 0 " + std::to_string(x) + " " + std::to_string(y) +
+         " " + std::to_string(bytes.size()) + " " + bytes + " " + std::to_string(x2) + " " +
+         std::to_string(y2) + " \n";
 }
 
 // Each piece is placed by the advances from the string's start: a piece
@@ -46,7 +50,7 @@ TEST(StringCutter, PiecesArePlacedByTheAdvances) {
       {"spaces alone", Str(1, 10000, 20000, "   ", 19000, 20000), "\f\n"},
       {"spaces spaced by widthshow",
        Str(1, 19000, 20000, "cd", 20000, 20000) +
-           Spaced(100000, Str(1, 10000, 20000, "ab  cd", 20000, 20000)),
+           Spaced(100000, 1000000, 2000000, "ab  cd", 20000, 20000),
        "cd\nab\n\f\n"},
   };
   for (const Case& c : cases)

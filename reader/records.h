@@ -62,7 +62,8 @@ struct FontDirective {
 
 // QS: one painted string, or one piece of a string longer than the parser
 // holds at once. A piece that is not the string's last has no end. QW is
-// the same with spacing added to each of its font's spaces.
+// a whole string, to be cut at its font's spaces, with spacing added to
+// each of them.
 struct StringDirective {
   int32_t font;
   Pair spaceExtra;  // QW's spacing; none in QS

@@ -190,13 +190,13 @@ void StreamParser::ReadFont() {
   f.unitsPerEm = NumberFollows() ? static_cast<double>(ReadInt()) / 100 : 1000;
 }
 
-// "QS n x y l ", or "QW n dx dy x y l " with the spacing of each space in
-// 1/kFineScale.
+// "QS n x y l ", or "QW n dx dy x y l ": a whole string, with the spacing
+// of each space and its start in 1/kFineScale.
 void StreamParser::ReadStringHead(bool spaced) {
   StringDirective& s = string_;
   s.font = ReadInt();
   s.spaceExtra = spaced ? ReadFinePair() : Pair{0, 0};
-  s.start = ReadPair();
+  s.start = spaced ? ReadFinePair() : ReadPair();
   int32_t l = ReadInt();
   if (GetInDirective() != ' ') RejectReport("expected space in string directive");
   stringLeft_ = std::max(l, 0);

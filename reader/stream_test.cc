@@ -99,15 +99,16 @@ TEST(StreamParser, FailedStringsAreMarked) {
   }
 }
 
-// QW: a QS with the spacing of its spaces, in ten-thousandths, after its
-// font; a QS after it has none.
+// QW: a whole string, with the spacing of its spaces and its start in
+// ten-thousandths; a QS after it has no spacing.
 TEST(StreamParser, SpacedStringsHaveTheSpacingOfTheirSpaces) {
-  StreamParser p{std::string_view("QW 2 12345 -6 100 200 3 a b 300 200 \nQS 2 0 0 1 c 1 0 \n")};
+  StreamParser p{
+      std::string_view("QW 2 12345 -6 10005 200 3 a b 300 200 \nQS 2 0 0 1 c 1 0 \n")};
   ASSERT_EQ(Directive::string, p.Next());
   EXPECT_EQ(2, p.string().font);
   EXPECT_EQ(1.2345, p.string().spaceExtra.x);
   EXPECT_EQ(-0.0006, p.string().spaceExtra.y);
-  EXPECT_EQ(1, p.string().start.x);
+  EXPECT_EQ(1.0005, p.string().start.x);
   EXPECT_EQ("a b", p.string().bytes);
   EXPECT_EQ(3, p.string().end.x);
   ASSERT_EQ(Directive::string, p.Next());

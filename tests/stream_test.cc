@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -19,6 +20,7 @@ struct Directive {
   std::string bytes;          // the string of a QS
   bool failed = false;        // a QS whose end is marked "!"
   long extra[2] = {0, 0};     // QW's spacing of its spaces, in ten-thousandths; QW reads as QS
+  long fine[2] = {0, 0};      // QW's start, in ten-thousandths
   int lines = 0;              // lines the directive takes
 };
 
@@ -95,6 +97,13 @@ Stream Parse(const std::string& s) {
             !(ReadNumber(s, pos, d.extra[0]) && ReadNumber(s, pos, d.extra[1])))
           break;
       }
+      // QW's start is in ten-thousandths: kept in d.fine, and in hundredths,
+      // rounded half up, as QS has it.
+      if (spaced && d.numbers.size() == 4)
+        for (int i : {1, 2}) {
+          d.fine[i - 1] = d.numbers[i];
+          d.numbers[i] = static_cast<long>(std::floor(static_cast<double>(d.numbers[i]) / 100 + 0.5));
+        }
       if (d.numbers.size() != 4 || v < 1 || pos + v >= s.size()) {
         problem("bad QS head");
         break;
@@ -340,8 +349,8 @@ showpage
   auto fonts = Only(j.stream, 'F');
   ASSERT_EQ(3u, fonts.size());
   EXPECT_EQ((std::vector<long>{1, 1200, 0, 0, -1200, 1, 1, 32, 100000}), fonts[0].numbers);
-  EXPECT_EQ(fonts[0].numbers, fonts[1].numbers);
-  EXPECT_EQ((std::vector<long>{2, 1000, 0, 0, -1000, 2, 2, 32, 100000}), fonts[2].numbers);
+  EXPECT_EQ((std::vector<long>{1, 1200, 0, 0, -1200, 1, 2, 32, 100000}), fonts[1].numbers);
+  EXPECT_EQ((std::vector<long>{2, 1000, 0, 0, -1000, 2, 3, 32, 100000}), fonts[2].numbers);
   auto strings = Only(j.stream, 'S');
   ASSERT_EQ(2u, strings.size());
   EXPECT_EQ("Caf\351 au lait", strings[0].bytes);
@@ -481,18 +490,19 @@ TEST_F(Prelude, Latin1EncodingMapsOntoItsOwnPositions) {
 }
 
 // A font of 8 device units an em or more gets a QM with its space's
-// advance alone; the first string that needs the others, one with a
-// space or placed by xshow, brings them, with the font's QF again, once
-// for each font number. A font scaled from it later shares the full QM.
+// advance alone, which fonts scaled from it share; the first string that
+// needs the others, one with a space or placed by xshow, brings them, as
+// measured at its font's size, where the interpreter advances by them,
+// with the font's QF again, once for each font number.
 TEST_F(Prelude, AdvancesComeWhenAStringNeedsThem) {
   Job j = Gs(R"ps(/Times-Roman findfont 10 scalefont setfont 72 700 moveto
 (ab) show (a b) show (c d) show
 /Times-Roman findfont 12 scalefont setfont (e f) show
 /Times-Roman findfont 14 scalefont setfont (g) show (gh) [7 8] xshow
 )ps");
-  EXPECT_EQ("MEFSMFSSFSFSD", Letters(j.stream));
+  EXPECT_EQ("MEFSMFSSFMFSFSMFD", Letters(j.stream));
   auto metrics = Only(j.stream, 'M');
-  ASSERT_EQ(2u, metrics.size());
+  ASSERT_EQ(4u, metrics.size());
   auto advance = [](const Directive& m, int code) { return m.numbers[5 + 2 * code]; };
   EXPECT_EQ(0, advance(metrics[0], 'a'));
   EXPECT_EQ(25000, advance(metrics[0], ' '));
@@ -1462,7 +1472,9 @@ initmatrix 100 120 moveto (after) show 3e7 0 moveto (far) show
   auto s = Only(j.stream, 'S');
   ASSERT_EQ(5u, s.size());
   EXPECT_EQ(clamped, s[1].numbers[4]);
-  EXPECT_EQ(3000000000, s[3].numbers[1]);
+  // A whole string's start is in ten-thousandths, as far as the
+  // interpreter's single precision reaches.
+  EXPECT_NEAR(3000000000, s[3].numbers[1], 1000);
   EXPECT_EQ((std::vector<std::string>{"before", "probe", "after", "far", "huge"}), Pieces(j.stream));
 }
 
