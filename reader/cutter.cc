@@ -28,6 +28,23 @@ size_t Nearest(Pair at, Pair stop, size_t n, Move move) {
   return nearest;
 }
 
+// The spacing that painting code c adds to its advance: widthshow's at the
+// font's space, ashow's after every character and awidthshow's both.
+Pair Spacing(const Font& f, const StringDirective& s, unsigned char c) {
+  Pair m = c == f.spaceCode ? s.spaceExtra : Pair{0, 0};
+  if (s.spaced) {
+    m.x += s.letterExtra.x;
+    m.y += s.letterExtra.y;
+    if (c == s.spacedCode) m.x += s.charExtra.x, m.y += s.charExtra.y;
+  }
+  return m;
+}
+
+Pair Step(const Font& f, const StringDirective& s, unsigned char c) {
+  const Pair m = Spacing(f, s, c);
+  return {f.advance[c].x + m.x, f.advance[c].y + m.y};
+}
+
 }  // namespace
 
 void StringCutter::Add(const Font& f, const StringDirective& s) {
@@ -37,24 +54,59 @@ void StringCutter::Add(const Font& f, const StringDirective& s) {
     text_.clear();
     pieceBytes_ = 0;
     partGiven_ = false;
+    lastSpacing_ = {0, 0};
+  }
+  // Spacing between letters, in a string without a space to cut it at:
+  // each character on its own, so that the spacing shows as gaps.
+  if (s.spaced && (s.letterExtra.x != 0 || s.letterExtra.y != 0 || s.charExtra.x != 0 ||
+                   s.charExtra.y != 0) &&
+      !((s.letterExtra.x != 0 || s.letterExtra.y != 0) && f.spaceCode < 256 &&
+        s.bytes.find(static_cast<char>(f.spaceCode)) != std::string_view::npos)) {
+    AddCharacters(f, s);
+    return;
   }
   const int space = f.spaceCode;
   const size_t n = s.last && s.failed ? Painted(f, s) : s.bytes.size();
   for (char b : s.bytes.substr(0, n)) {
     const auto c = static_cast<unsigned char>(b);
+    // A piece ends where its last letter does, without the spacing after it.
     if (c == space) {
-      if (pieceBytes_ > 0) EndPiece(Rounded(at_));
-      at_.x += s.spaceExtra.x;
-      at_.y += s.spaceExtra.y;
+      if (pieceBytes_ > 0) EndPiece(Rounded({at_.x - lastSpacing_.x, at_.y - lastSpacing_.y}));
     } else {
       Append(c);
+      lastSpacing_ = Spacing(f, s, c);
     }
-    at_.x += f.advance[c].x;
-    at_.y += f.advance[c].y;
+    const Pair m = Step(f, s, c);
+    at_.x += m.x;
+    at_.y += m.y;
   }
   // The string's own end is where its last piece ends, unless spaces
-  // follow that piece.
-  if (s.last && pieceBytes_ > 0) EndPiece(s.end);
+  // follow that piece; under spacing between letters, that spacing off.
+  if (s.last && pieceBytes_ > 0)
+    EndPiece(s.failed || !s.spaced
+                 ? s.end
+                 : Rounded({at_.x - lastSpacing_.x, at_.y - lastSpacing_.y}));
+}
+
+void StringCutter::AddCharacters(const Font& f, const StringDirective& s) {
+  size_t n = s.bytes.size();
+  const auto code = [&](size_t i) { return static_cast<unsigned char>(s.bytes[i]); };
+  if (s.last && s.failed && n > 0)
+    n = 1 + Nearest(at_, s.end, n, [&](size_t i) { return Step(f, s, code(i)); });
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = code(i);
+    if (c != f.spaceCode) {
+      glyph_.clear();
+      glyphs_.Translate(*f.encoding, c, glyph_);
+      const Pair end = s.last && s.failed && i + 1 == n
+                           ? s.end
+                           : Rounded({at_.x + f.advance[c].x, at_.y + f.advance[c].y});
+      words_.AddString(f, Rounded(at_), end, glyph_);
+    }
+    const Pair m = Step(f, s, c);
+    at_.x += m.x;
+    at_.y += m.y;
+  }
 }
 
 void StringCutter::Add(const Font& f, const PlacedDirective& p) {
@@ -85,11 +137,7 @@ void StringCutter::Add(const Font& f, const PlacedDirective& p) {
 size_t StringCutter::Painted(const Font& f, const StringDirective& s) const {
   const size_t n = s.bytes.size();
   const auto code = [&](size_t i) { return static_cast<unsigned char>(s.bytes[i]); };
-  size_t stop = Nearest(at_, s.end, n, [&](size_t i) {
-    const unsigned char c = code(i);
-    const Pair extra = c == f.spaceCode ? s.spaceExtra : Pair{0, 0};
-    return Pair{f.advance[c].x + extra.x, f.advance[c].y + extra.y};
-  });
+  size_t stop = Nearest(at_, s.end, n, [&](size_t i) { return Step(f, s, code(i)); });
   if (stop < n && code(stop) == f.spaceCode) return stop + 1;
   while (stop < n && code(stop) != f.spaceCode) ++stop;
   return stop;

@@ -2,7 +2,9 @@
 // The string cutter: a painted string comes whole, and is cut at its
 // font's space character into the pieces that the word assembler joins.
 // Each piece runs from its first character's origin to where its last
-// character ends, placed by the font's advances from the string's start.
+// character ends, placed by the font's advances and the string's spacing
+// from the string's start. Under spacing between letters, a string without
+// a space goes on character by character.
 #include <cstddef>
 
 #include "reader/fonts.h"
@@ -30,6 +32,7 @@ class StringCutter {
   static constexpr size_t kLongestPiece = StreamParser::kStringPiece;
 
  private:
+  void AddCharacters(const Font& f, const StringDirective& s);
   size_t Painted(const Font& f, const StringDirective& s) const;
   void Append(unsigned char c);
   void EndPiece(Pair end);
@@ -42,5 +45,6 @@ class StringCutter {
   Text text_;          // the current piece's text not yet given on
   Text glyph_;         // a placed character's
   size_t pieceBytes_ = 0;
+  Pair lastSpacing_{};  // the spacing after the current piece's last character
   bool partGiven_ = false;  // of the current piece, a part went on already
 };

@@ -108,6 +108,35 @@ TEST(StringCutter, PlacedCharactersArePiecesOfTheirOwn) {
     EXPECT_EQ(c.text, Convert(kWideSpace + c.stream + "QP\n").text) << c.what;
 }
 
+// "QA 1 ax 0 cx 0 c x y l <bytes> x' y'": a whole string under spacing
+// between letters, the spacing and start in ten-thousandths.
+std::string Lettered(int64_t ax, int64_t cx, int c, int64_t x, const std::string& bytes) {
+  return "QA 1 " + std::to_string(ax) + " 0 " + std::to_string(cx) + " 0 " + std::to_string(c) +
+         " " + std::to_string(x) + " 2000000 " + std::to_string(bytes.size()) + " " + bytes +
+         " 99900 20000 \n";
+}
+
+// Spacing between letters shows as gaps between characters placed on
+// their own; a string that holds a space is cut there instead, each piece
+// ending where its last letter does, without the spacing after it.
+TEST(StringCutter, SpacingBetweenLettersShowsAsGaps) {
+  struct Case {
+    const char* what;
+    std::string stream;
+    const char* text;
+  } cases[] = {
+      {"tight letter spacing", Lettered(10000, 0, 256, 1000000, "abc"), "abc\n\f\n"},
+      {"wide letter spacing", Lettered(100000, 0, 256, 1000000, "abc"), "a b c\n\f\n"},
+      {"one character spaced", Lettered(0, 100000, 'b', 1000000, "abc"), "ab c\n\f\n"},
+      // "cd" ends at 190, not at 200 after its spacing: "ef" 1.9 on joins it.
+      {"spaced letters with a space",
+       Lettered(100000, 0, 256, 1000000, "ab cd") + Str(1, 19190, 20000, "ef", 20190, 20000),
+       "ab cdef\n\f\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.text, Convert(kWideSpace + c.stream + "QP\n").text) << c.what;
+}
+
 // A font without a space character is never cut; its code 32 is a glyph.
 TEST(StringCutter, FontWithoutSpaceIsNotCut) {
   const std::string s = Metrics(1, 0, -20000, 100000, 90000) + Latin1(1) +

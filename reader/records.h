@@ -63,10 +63,16 @@ struct FontDirective {
 // QS: one painted string, or one piece of a string longer than the parser
 // holds at once. A piece that is not the string's last has no end. QW is
 // a whole string, to be cut at its font's spaces, with spacing added to
-// each of them.
+// each of them; QA one under spacing between its letters.
 struct StringDirective {
   int32_t font;
   Pair spaceExtra;  // QW's spacing; none in QS
+  // QA: a whole string under spacing between its letters, added after
+  // every character, and also after each character of code spacedCode
+  // (kNoSpaceCode: none).
+  bool spaced;
+  Pair letterExtra, charExtra;
+  int32_t spacedCode;
   Pair start, end;
   std::string_view bytes;  // valid until the parser reads on
   bool first, last;        // the string's first and last pieces

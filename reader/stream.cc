@@ -190,13 +190,22 @@ void StreamParser::ReadFont() {
   f.unitsPerEm = NumberFollows() ? static_cast<double>(ReadInt()) / 100 : 1000;
 }
 
-// "QS n x y l ", or "QW n dx dy x y l ": a whole string, with the spacing
-// of each space and its start in 1/kFineScale.
-void StreamParser::ReadStringHead(bool spaced) {
+// "QS n x y l ", "QW n dx dy x y l ": a whole string, with the spacing
+// of each space and its start in 1/kFineScale, or "QA n ax ay cx cy c x y
+// l ": a whole string under spacing between letters, likewise.
+void StreamParser::ReadStringHead(int letter) {
   StringDirective& s = string_;
   s.font = ReadInt();
-  s.spaceExtra = spaced ? ReadFinePair() : Pair{0, 0};
-  s.start = spaced ? ReadFinePair() : ReadPair();
+  s.spaceExtra = letter == 'W' ? ReadFinePair() : Pair{0, 0};
+  s.spaced = letter == 'A';
+  if (s.spaced) {
+    s.letterExtra = ReadFinePair();
+    s.charExtra = ReadFinePair();
+    s.spacedCode = ReadInt();
+    if (s.spacedCode < 0 || s.spacedCode > contract::kNoSpaceCode)
+      RejectReport("bad spaced code");
+  }
+  s.start = letter == 'S' ? ReadPair() : ReadFinePair();
   int32_t l = ReadInt();
   if (GetInDirective() != ' ') RejectReport("expected space in string directive");
   stringLeft_ = std::max(l, 0);
@@ -271,7 +280,8 @@ Directive StreamParser::Next() {
       case 'F': ReadFont(); return Directive::font;
       case 'S':
       case 'W':
-        ReadStringHead(c == 'W');
+      case 'A':
+        ReadStringHead(c);
         ReadStringPiece();
         return Directive::string;
       case 'D': ReadPlaced(); return Directive::placed;

@@ -53,7 +53,7 @@ class StreamParser {
   void ReadEncoding();
   void ReadUnicodes();
   void ReadFont();
-  void ReadStringHead(bool spaced);
+  void ReadStringHead(int letter);
   void ReadStringPiece();
   void ReadEnd();
   void ReadPlaced();

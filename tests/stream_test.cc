@@ -20,7 +20,11 @@ struct Directive {
   std::string bytes;          // the string of a QS
   bool failed = false;        // a QS whose end is marked "!"
   long extra[2] = {0, 0};     // QW's spacing of its spaces, in ten-thousandths; QW reads as QS
-  long fine[2] = {0, 0};      // QW's start, in ten-thousandths
+  long fine[2] = {0, 0};      // QW's and QA's start, in ten-thousandths
+  // QA's spacing after every character (x y), after each of code c (x y),
+  // and c, in ten-thousandths but c; QA reads as QS too.
+  bool spaced = false;
+  long spacing[5] = {0, 0, 0, 0, 0};
   int lines = 0;              // lines the directive takes
 };
 
@@ -64,7 +68,7 @@ Stream Parse(const std::string& s) {
                          s.substr(pos, 40));
   };
   while (pos < s.size()) {
-    if (s[pos] != 'Q' || pos + 1 >= s.size() || !strchr("MEUFSWDPZC", s[pos + 1])) {
+    if (s[pos] != 'Q' || pos + 1 >= s.size() || !strchr("MEUFSWADPZC", s[pos + 1])) {
       size_t end = s.find('\n', pos);
       end = end == std::string::npos ? s.size() : end + 1;
       r.other += s.substr(pos, end - pos);
@@ -75,7 +79,8 @@ Stream Parse(const std::string& s) {
     d.letter = s[pos + 1];
     d.lines = 1;
     pos += 2;
-    const bool spaced = d.letter == 'W';
+    const bool spaced = d.letter == 'W' || d.letter == 'A';
+    d.spaced = d.letter == 'A';
     if (spaced) d.letter = 'S';
     if (strchr("PZC", d.letter)) {
       if (pos >= s.size() || s[pos] != '\n') problem("no line end after Q" + std::string(1, d.letter));
@@ -93,7 +98,11 @@ Stream Parse(const std::string& s) {
       for (int i = 0; i < 4; ++i) {
         if (!ReadNumber(s, pos, v)) break;
         d.numbers.push_back(v);
-        if (i == 0 && spaced &&
+        if (i == 0 && d.spaced &&
+            !std::all_of(std::begin(d.spacing), std::end(d.spacing),
+                         [&](long& n) { return ReadNumber(s, pos, n); }))
+          break;
+        if (i == 0 && spaced && !d.spaced &&
             !(ReadNumber(s, pos, d.extra[0]) && ReadNumber(s, pos, d.extra[1])))
           break;
       }
@@ -215,10 +224,46 @@ class Prelude : public testing::Test {
     const char* after;
   };
 
+  // The pieces that the reader takes from a QA in Courier at 10 (6 units a
+  // character): cut at its spaces, each ending where its last letter does,
+  // when its letters are spaced and it holds a space; otherwise each
+  // character but the spaces, from its origin to its origin plus its
+  // advance. Points in hundredths.
+  static void SpacedPieces(const Directive& d, std::vector<std::string>& pieces,
+                           std::vector<long>& points) {
+    long x = d.fine[0], y = d.fine[1];
+    const long* sp = d.spacing;
+    auto after = [&](char c, int axis) {  // the spacing after c
+      return sp[axis] + (static_cast<unsigned char>(c) == sp[4] ? sp[2 + axis] : 0);
+    };
+    const bool cut = (sp[0] != 0 || sp[1] != 0) && d.bytes.find(' ') != std::string::npos;
+    std::string piece;
+    long px = 0, py = 0, ex = 0, ey = 0;
+    for (char c : d.bytes + (cut ? " " : "")) {
+      if (cut && c == ' ') {
+        if (!piece.empty()) {
+          pieces.push_back(piece);
+          points.insert(points.end(), {px / 100, py / 100, ex / 100, ey / 100});
+          piece.clear();
+        }
+      } else if (cut) {
+        if (piece.empty()) px = x, py = y;
+        piece += c;
+        ex = x + 60000, ey = y;
+      } else if (c != ' ') {
+        pieces.push_back(std::string(1, c));
+        points.insert(points.end(), {x / 100, y / 100, x / 100 + 600, y / 100});
+      }
+      x += 60000 + after(c, 0);
+      y += after(c, 1);
+    }
+  }
+
   // Paints in Courier at 10 from 100 100 (100 742 on the device, 6 units a
   // character) and checks every piece's QS, all in the painting's font; a
   // QD's characters are its pieces, but its spaces, each from its origin
-  // to its origin plus its advance, as the reader takes them.
+  // to its origin plus its advance, as the reader takes them, and then a
+  // QA's pieces (see SpacedPieces).
   void ExpectOneByOne(const OneByOne& c) {
     Job j = Gs(std::string("/Courier findfont 10 scalefont setfont 100 100 moveto ") + c.paint +
                " currentpoint exch =only ( ) print = count (stack ) print =\n");
@@ -228,6 +273,7 @@ class Prelude : public testing::Test {
       if (d.letter != 'S' && d.letter != 'D') continue;
       EXPECT_EQ(1, d.numbers[0]) << c.paint;
       if (d.letter == 'S') {
+        if (d.spaced) continue;  // below
         pieces.push_back(d.bytes);
         points.insert(points.end(), {d.numbers[1], d.numbers[2], d.numbers[4], d.numbers[5]});
         continue;
@@ -242,6 +288,8 @@ class Prelude : public testing::Test {
         y += d.numbers[5 + 2 * i];
       }
     }
+    for (auto& d : j.stream.directives)
+      if (d.spaced) SpacedPieces(d, pieces, points);
     EXPECT_EQ(c.pieces, pieces) << c.paint;
     EXPECT_EQ(c.points, points) << c.paint;
     EXPECT_EQ(std::string(c.after) + "\nstack 0\n", j.run.err) << c.paint;
@@ -709,11 +757,12 @@ TEST_F(Prelude, PieceEndsIncludeExtraSpacing) {
 }
 
 // Extra spacing between the characters of a string (ashow, awidthshow, and
-// widthshow spacing a character that is not the font's space) is reported
-// one character at a time, each from its origin to its origin plus its
-// own advance, so that the spacing shows as a gap. A string under ashow's
-// or awidthshow's spacing that holds its font's space is cut there, as
-// show cuts it, each piece ending where its last letter does.
+// widthshow spacing a character that is not the font's space) comes with
+// the string (QA), which the reader places one character at a time, each
+// from its origin to its origin plus its own advance, so that the spacing
+// shows as a gap. A string under ashow's or awidthshow's spacing that
+// holds its font's space is cut there, as show's is, each piece ending
+// where its last letter does.
 TEST_F(Prelude, SpacedCharactersAreReportedOneByOne) {
   const OneByOne cases[] = {
       {"10 0 (ab cd) ashow", {"ab", "cd"}, {10000, 74200, 12200, 74200, 14800, 74200, 17000, 74200},
@@ -738,8 +787,9 @@ TEST_F(Prelude, SpacedCharactersAreReportedOneByOne) {
   for (const auto& c : cases) ExpectOneByOne(c);
 
   // The font's own space character is the one that counts: here @, which
-  // leaves its string whole for the reader to cut, while byte 32 is a
-  // letter; painting inside a glyph procedure reports nothing.
+  // widthshow spaces in a string the reader cuts there (QW), while byte 32
+  // is a letter, spaced inside a word (QA); painting inside a glyph
+  // procedure reports nothing.
   Job j = Gs(std::string(kReencode) + R"ps(
 /At StandardEncoding 256 array copy dup 32 /at put dup 64 /space put
   /Courier findfont reencode
@@ -755,7 +805,7 @@ end definefont pop
 count (stack ) print =
 )ps");
   EXPECT_EQ("stack 0\n", j.run.err);
-  EXPECT_EQ((std::vector<std::string>{"a@b", "a", "b", "\x20", "c", "S"}), Pieces(j.stream));
+  EXPECT_EQ((std::vector<std::string>{"a@b", "a@b c", "S"}), Pieces(j.stream));
 }
 
 // What a job shows on the null device it only measures: no painting
@@ -811,9 +861,13 @@ count (stack ) print =
       "dicts 3\n"
       "stack 0\n",
       j.run.err);
-  // Operands that the operator refuses take the path of show, which
-  // reports the string before the operator judges them.
-  EXPECT_EQ((std::vector<std::string>{"a", "x", "x", "a", "x", "ab", "o", "k"}), Pieces(j.stream));
+  // Each string is reported whole before it is painted, and marked where
+  // its painting failed. Operands that the operator refuses take the path
+  // of show, which reports the string before the operator judges them.
+  EXPECT_EQ((std::vector<std::string>{"axb", "xa", "ax", "ab", "ok"}), Pieces(j.stream));
+  std::vector<bool> failed;
+  for (auto& d : Only(j.stream, 'S')) failed.push_back(d.failed);
+  EXPECT_EQ((std::vector<bool>{true, true, true, true, false}), failed);
 }
 
 TEST_F(Prelude, KshowReportsEachCharacterAndCallsTheJob) {
