@@ -1,7 +1,6 @@
 // Cutting strings at their font's space.
 #include "reader/cutter.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -56,13 +55,19 @@ void StringCutter::Add(const Font& f, const StringDirective& s) {
     partGiven_ = false;
     lastSpacing_ = {0, 0};
   }
-  // Spacing between letters, in a string without a space to cut it at:
-  // each character on its own, so that the spacing shows as gaps.
-  if (s.spaced && (s.letterExtra.x != 0 || s.letterExtra.y != 0 || s.charExtra.x != 0 ||
-                   s.charExtra.y != 0) &&
-      !((s.letterExtra.x != 0 || s.letterExtra.y != 0) && f.spaceCode < 256 &&
-        s.bytes.find(static_cast<char>(f.spaceCode)) != std::string_view::npos)) {
-    AddCharacters(f, s);
+  // Spacing inside words, unless between letters in a string with a space
+  // to cut it at: each character on its own, so that it shows as gaps.
+  const bool letters = s.spaced && (s.letterExtra.x != 0 || s.letterExtra.y != 0);
+  const bool inside = letters || (s.spaced && (s.charExtra.x != 0 || s.charExtra.y != 0));
+  const bool holdsSpace = f.spaceCode < contract::kNoSpaceCode &&
+                          s.bytes.find(static_cast<char>(f.spaceCode)) != std::string_view::npos;
+  if (inside && !(letters && holdsSpace)) {
+    size_t n = s.bytes.size();
+    const auto code = [&](size_t i) { return static_cast<unsigned char>(s.bytes[i]); };
+    const auto move = [&](size_t i) { return Step(f, s, code(i)); };
+    const bool failed = s.last && s.failed && n > 0;
+    if (failed) n = 1 + Nearest(at_, s.end, n, move);
+    at_ = PlaceCharacters(f, at_, n, code, move, failed ? &s.end : nullptr);
     return;
   }
   const int space = f.spaceCode;
@@ -88,47 +93,37 @@ void StringCutter::Add(const Font& f, const StringDirective& s) {
                  : Rounded({at_.x - lastSpacing_.x, at_.y - lastSpacing_.y}));
 }
 
-void StringCutter::AddCharacters(const Font& f, const StringDirective& s) {
-  size_t n = s.bytes.size();
-  const auto code = [&](size_t i) { return static_cast<unsigned char>(s.bytes[i]); };
-  if (s.last && s.failed && n > 0)
-    n = 1 + Nearest(at_, s.end, n, [&](size_t i) { return Step(f, s, code(i)); });
+void StringCutter::Add(const Font& f, const PlacedDirective& p) {
+  size_t n = p.bytes.size();
+  const auto code = [&](size_t i) { return static_cast<unsigned char>(p.bytes[i]); };
+  const auto move = [&](size_t i) { return p.moves[i]; };
+  const bool failed = p.failed && n > 0;
+  // Where painting failed: up to the character at which it stopped.
+  if (failed) n = 1 + Nearest(p.start, p.end, n, move);
+  PlaceCharacters(f, p.start, n, code, move, failed ? &p.end : nullptr);
+}
+
+// The first n characters from at, each but the space from its origin to
+// its origin plus its advance, the next one move(i) on; the last ends at
+// failedEnd where painting failed there. Returns where the next would go.
+template <typename Code, typename Move>
+Pair StringCutter::PlaceCharacters(const Font& f, Pair at, size_t n, Code code, Move move,
+                                   const Pair* failedEnd) {
   for (size_t i = 0; i < n; ++i) {
     const unsigned char c = code(i);
     if (c != f.spaceCode) {
       glyph_.clear();
       glyphs_.Translate(*f.encoding, c, glyph_);
-      const Pair end = s.last && s.failed && i + 1 == n
-                           ? s.end
-                           : Rounded({at_.x + f.advance[c].x, at_.y + f.advance[c].y});
-      words_.AddString(f, Rounded(at_), end, glyph_);
-    }
-    const Pair m = Step(f, s, c);
-    at_.x += m.x;
-    at_.y += m.y;
-  }
-}
-
-void StringCutter::Add(const Font& f, const PlacedDirective& p) {
-  size_t n = p.bytes.size();
-  // Where painting failed: up to the character at which it stopped.
-  if (p.failed && n > 0)
-    n = 1 + Nearest(p.start, p.end, n, [&](size_t i) { return p.moves[i]; });
-  Pair at = p.start;
-  for (size_t i = 0; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(p.bytes[i]);
-    if (c != f.spaceCode) {
-      glyph_.clear();
-      glyphs_.Translate(*f.encoding, c, glyph_);
-      // Where painting failed, the character ends there.
-      const Pair end = p.failed && i + 1 == n
-                           ? p.end
+      const Pair end = failedEnd && i + 1 == n
+                           ? *failedEnd
                            : Rounded({at.x + f.advance[c].x, at.y + f.advance[c].y});
       words_.AddString(f, Rounded(at), end, glyph_);
     }
-    at.x += p.moves[i].x;
-    at.y += p.moves[i].y;
+    const Pair m = move(i);
+    at.x += m.x;
+    at.y += m.y;
   }
+  return at;
 }
 
 // How many of the bytes were painted when painting stopped at s.end: up to

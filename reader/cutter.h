@@ -32,7 +32,9 @@ class StringCutter {
   static constexpr size_t kLongestPiece = StreamParser::kStringPiece;
 
  private:
-  void AddCharacters(const Font& f, const StringDirective& s);
+  template <typename Code, typename Move>
+  Pair PlaceCharacters(const Font& f, Pair at, size_t n, Code code, Move move,
+                       const Pair* failedEnd);
   size_t Painted(const Font& f, const StringDirective& s) const;
   void Append(unsigned char c);
   void EndPiece(Pair end);
