@@ -23,6 +23,11 @@ void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options) {
   PageStage page(sink, options.layout, charset);
   WordAssembler words(charset, page);
   StringCutter cutter(glyphs, words);
+  const auto font = [&](int32_t n) -> const Font& {
+    const Font* f = fonts.FindFont(n);
+    if (!f) RejectReport("undefined font number");
+    return *f;
+  };
   for (;;) {
     switch (parser.Next()) {
       case Directive::metrics: fonts.Add(parser.metrics()); break;
@@ -36,20 +41,8 @@ void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options) {
         break;
       }
       case Directive::font: fonts.Add(parser.font()); break;
-      case Directive::string: {
-        const StringDirective& s = parser.string();
-        const Font* f = fonts.FindFont(s.font);
-        if (!f) RejectReport("undefined font number");
-        cutter.Add(*f, s);
-        break;
-      }
-      case Directive::placed: {
-        const PlacedDirective& p = parser.placed();
-        const Font* f = fonts.FindFont(p.font);
-        if (!f) RejectReport("undefined font number");
-        cutter.Add(*f, p);
-        break;
-      }
+      case Directive::string: cutter.Add(font(parser.string().font), parser.string()); break;
+      case Directive::placed: cutter.Add(font(parser.placed().font), parser.placed()); break;
       case Directive::page: words.EndPage(); break;
       case Directive::end: words.EndText(); return;
     }

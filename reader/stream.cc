@@ -86,45 +86,37 @@ int32_t StreamParser::ReadInt() {
   return static_cast<int32_t>(ReadNumber(std::numeric_limits<int32_t>::max()));
 }
 
-// Whether another number follows on the directive's line: the unread
-// byte after the blanks is a digit.
-bool StreamParser::NumberFollows() {
+// The byte after the blanks on the directive's line, left unread; EOF at
+// the end of the stream.
+int StreamParser::PeekAfterBlanks() {
   for (;;) {
     int c = Get();
-    if (c == EOF) return false;
+    if (c == EOF) return EOF;
     if (c == ' ' || c == '\t') continue;
     --pos_;  // Get read c from the buffer, so it is there to read again
-    return c >= '0' && c <= '9';
+    return c;
   }
+}
+
+// Whether another number follows on the directive's line.
+bool StreamParser::NumberFollows() {
+  int c = PeekAfterBlanks();
+  return c >= '0' && c <= '9';
 }
 
 // Whether the string's end is marked as where its painting failed: the
 // next byte after the blanks is "!", which is read.
 bool StreamParser::FailedMark() {
-  for (;;) {
-    int c = Get();
-    if (c == EOF) return false;
-    if (c == ' ' || c == '\t') continue;
-    if (c == '!') return true;
-    --pos_;  // as in NumberFollows
-    return false;
-  }
+  if (PeekAfterBlanks() != '!') return false;
+  ++pos_;
+  return true;
 }
 
-// Two integers, each in hundredths; positions and sizes may pass 32 bits.
-Pair StreamParser::ReadPair() {
+// Two integers, each in 1/perUnit; positions and sizes may pass 32 bits.
+Pair StreamParser::ReadPairIn(double perUnit) {
   Pair p;
-  p.x = static_cast<double>(ReadNumber(kLargestCoordinate)) / 100.0;
-  p.y = static_cast<double>(ReadNumber(kLargestCoordinate)) / 100.0;
-  return p;
-}
-
-// Two integers, each in 1/kFineScale.
-Pair StreamParser::ReadFinePair() {
-  constexpr double scale = contract::kFineScale;
-  Pair p;
-  p.x = static_cast<double>(ReadNumber(kLargestCoordinate)) / scale;
-  p.y = static_cast<double>(ReadNumber(kLargestCoordinate)) / scale;
+  p.x = static_cast<double>(ReadNumber(kLargestCoordinate)) / perUnit;
+  p.y = static_cast<double>(ReadNumber(kLargestCoordinate)) / perUnit;
   return p;
 }
 

@@ -45,10 +45,12 @@ class StreamParser {
   int GetInDirective();
   int64_t ReadNumber(int64_t limit);
   int32_t ReadInt();
+  int PeekAfterBlanks();
   bool NumberFollows();
   bool FailedMark();
-  Pair ReadPair();
-  Pair ReadFinePair();
+  Pair ReadPairIn(double perUnit);
+  Pair ReadPair() { return ReadPairIn(100); }                     // in hundredths
+  Pair ReadFinePair() { return ReadPairIn(contract::kFineScale); }
   void ReadMetrics();
   void ReadEncoding();
   void ReadUnicodes();
