@@ -65,6 +65,14 @@ class BadInput : public testing::Test {
     RemoveTree(dir);
   }
 
+  // A run in the test's directory, its temporary files in tmp.
+  RunOptions InDir() const {
+    RunOptions o;
+    o.env = {{"TMPDIR", tmp}};
+    o.cwd = dir;
+    return o;
+  }
+
   void ExpectNothingLeft(const std::string& what) {
     EXPECT_TRUE(ListDir(tmp).empty()) << what << ": temporary files left";
     EXPECT_EQ(0, ProcessesMentioning(tmp)) << what << ": interpreter left running";
@@ -155,10 +163,8 @@ TEST_F(BadInput, Documents) {
   };
   for (const auto& c : cases) {
     if (c.create) WriteFile(dir + "/" + c.name, c.content);
-    RunOptions o;
+    RunOptions o = InDir();
     o.limitSeconds = 60;
-    o.env = {{"TMPDIR", tmp}};
-    o.cwd = dir;
     RunResult r = ::Run({QUILLON, c.name}, o);
     EXPECT_EQ(c.status, r.status) << c.name << "\n" << r.err;
     EXPECT_EQ(c.out, r.out) << c.name;
@@ -300,10 +306,7 @@ TEST_F(BadInput, MessagesAreLinesOfOurOwn) {
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), QUILLON);
-    RunOptions o;
-    o.env = {{"TMPDIR", tmp}};
-    o.cwd = dir;
-    RunResult r = ::Run(args, o);
+    RunResult r = ::Run(args, InDir());
     EXPECT_EQ(c.status, r.status) << args.back();
     EXPECT_EQ(c.out, r.out) << args.back();
     if (c.err.size() > 3 && c.err.compare(c.err.size() - 3, 3, "...") == 0)
@@ -376,11 +379,9 @@ TEST_F(BadInput, ArchiveForms) {
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), QUILLON);
-    RunOptions o;
-    o.env = {{"TMPDIR", tmp}};
+    RunOptions o = InDir();
     if (c.withoutPdftops) o.env.push_back({"PATH", onlyGs});
     if (!c.input.empty()) o.input = ReadFile(dir + "/" + c.input);
-    o.cwd = dir;
     RunResult r = ::Run(args, o);
     std::string what = args.back() + " < " + c.input;
     EXPECT_EQ(c.status, r.status) << what << "\n" << r.err;
@@ -422,9 +423,7 @@ TEST_F(BadInput, LimitsEndOneDocument) {
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), QUILLON);
-    RunOptions o;
-    o.env = {{"TMPDIR", tmp}};
-    o.cwd = dir;
+    RunOptions o = InDir();
     o.limitSeconds = 60;
     RunResult r = ::Run(args, o);
     EXPECT_FALSE(r.hung) << c.args[2];
@@ -455,9 +454,7 @@ TEST_F(BadInput, DocumentsCannotReadOurStandardInput) {
       {QUILLON " - < thief.ps", "nothing\n\f\n"},
   };
   for (const auto& c : cases) {
-    RunOptions o;
-    o.env = {{"TMPDIR", tmp}};
-    o.cwd = dir;
+    RunOptions o = InDir();
     o.limitSeconds = 60;
     RunResult r = ::Run({"sh", "-c", c.script}, o);
     EXPECT_EQ(0, r.status) << c.script << "\n" << r.err;
@@ -524,10 +521,7 @@ TEST_F(BadInput, PlantedResponseFileIsNeverRead) {
   chmod(copy.c_str(), 0700);
   WriteFile(dir + "/quillon.gs", "-sDEVICE=txtwrite\n-sOutputFile=PLANTED\n");
   WriteFile(dir + "/doc.ps", kFont + "72 720 moveto (text) show showpage\n");
-  RunOptions o;
-  o.env = {{"TMPDIR", tmp}};
-  o.cwd = dir;
-  RunResult alone = ::Run({copy, "doc.ps"}, o);
+  RunResult alone = ::Run({copy, "doc.ps"}, InDir());
   EXPECT_EQ(0, alone.status) << alone.err;
   EXPECT_EQ("text\n\f\n", alone.out);
   EXPECT_FALSE(Exists(dir + "/PLANTED"));
