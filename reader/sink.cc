@@ -35,7 +35,7 @@ bool Logical(std::string_view line, std::string& bytes) {
     UChar32 c;
     int32_t at = i;
     U16_NEXT(text.data(), i, n, c);
-    if (c == 0x2067 || c == 0x2069) {
+    if (c >= 0x2066 && c <= 0x2069) {
       marked = true;
       continue;  // the word assembler's brackets go
     }
@@ -83,9 +83,12 @@ bool Logical(std::string_view line, std::string& bytes) {
 
 // The word just closed, bracketed, with the space before it, goes left of
 // the word before it: of the last word placed leftward, or of the text
-// after the line's last space.
+// after the line's last space. A joined word takes the space before that
+// place away.
 void TextSink::MoveLeftWord() {
-  size_t open = line_.rfind(kLeftOpen);
+  size_t plain = line_.rfind(kLeftOpen), joinedAt = line_.rfind(kLeftJoinedOpen);
+  bool joined = joinedAt != std::string::npos && (plain == std::string::npos || joinedAt > plain);
+  size_t open = joined ? joinedAt : plain;
   if (open == std::string::npos) return;
   std::string word = line_.substr(open);
   size_t cut = open;
@@ -97,6 +100,7 @@ void TextSink::MoveLeftWord() {
     at = space == std::string::npos ? 0 : space + 1;
   }
   if (at < line_.size()) word += ' ';
+  if (joined && at > 0 && line_[at - 1] == ' ') line_.erase(--at, 1);
   line_.insert(at, word);
   leftAt_ = at;
 }

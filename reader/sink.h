@@ -14,8 +14,10 @@
 // word assembler brackets each word placed left of the line's last one in
 // U+2067 and U+2069 (right-to-left isolate, pop directional isolate, in
 // UTF-8): the sink puts such a word, with the space before it, left of
-// that word, and takes the brackets out.
+// that word, and takes the brackets out. A word that touches the word left
+// of where it goes opens with U+2066 instead and goes there without a space.
 inline constexpr std::string_view kLeftOpen = "\xE2\x81\xA7";
+inline constexpr std::string_view kLeftJoinedOpen = "\xE2\x81\xA6";
 inline constexpr std::string_view kLeftClose = "\xE2\x81\xA9";
 
 class TextSink {
@@ -32,7 +34,8 @@ class TextSink {
     }
     line_.push_back(c);
     if (static_cast<unsigned char>(c) >= kFirstRtlLead) mayReorder_ = true;
-    if (c == kLeftOpen.back() && line_.ends_with(kLeftOpen)) {
+    if ((c == kLeftOpen.back() && line_.ends_with(kLeftOpen)) ||
+        (c == kLeftJoinedOpen.back() && line_.ends_with(kLeftJoinedOpen))) {
       inLeftWord_ = true;
     } else if (c == kLeftClose.back() && line_.ends_with(kLeftClose)) {
       inLeftWord_ = false;

@@ -21,7 +21,7 @@ std::string Sunk(const std::string& bytes, bool utf8) {
   return out.Written();
 }
 
-const std::string kL(kLeftOpen), kR(kLeftClose);
+const std::string kL(kLeftOpen), kJ(kLeftJoinedOpen), kR(kLeftClose);
 
 TEST(TextSink, LinesOfRightToLeftScriptReadInLogicalOrder) {
   struct Case {
@@ -38,6 +38,10 @@ TEST(TextSink, LinesOfRightToLeftScriptReadInLogicalOrder) {
       // right word among them.
       {"placed leftward", "\u05d0\u05d1 " + kL + "12" + kR + " " + kL + "\u05d2\u05d3" + kR + "\n",
        "\u05d1\u05d0 12 \u05d3\u05d2\n"},
+      // One that touches the word left of its place goes there without a
+      // space: a prefix and its hyphen before a Latin word.
+      {"placed leftward, joined", "x \u05d0\u05d1 " + kJ + "-\u05d2" + kR + "\n",
+       "\u05d1\u05d0 \u05d2-x\n"},
       {"presentation forms", "\ufef3\ufedf\n", "\u0644\u064a\n"},
       {"an unfinished line at the end", "\u05d1\u05d0", "\u05d0\u05d1"},
   };

@@ -189,7 +189,21 @@ bool LeftOnLine(const Placed& word, const Placed& last) {
          middle <= last.box.maxY;
 }
 
-void WordAssembler::Write(const Text& text, const Placed& box, bool separated) {
+// Whether the pending word, which grew leftward, starts where a word that
+// ends at end ends, as its glyphs touch one another: a Hebrew prefix with
+// its hyphen and the Latin word after it are one word.
+bool WordAssembler::ReachesEnd(const std::optional<Pair>& end) const {
+  if (!end) return false;
+  Frame fr = WordFrame(*wordFont_, wordStart_, wordEnd_);
+  Pair h{wordStart_.x - end->x, wordStart_.y - end->y};
+  double along = Dot(h, fr.along), across = Dot(h, fr.across);
+  double em = wordFont_->em;
+  return along > -kLeftwardOverlapEm * em && along < Limits(*wordFont_, true).join &&
+         std::abs(across) < kSameBaselineEm * em;
+}
+
+void WordAssembler::Write(const Text& text, const Placed& box, Pair end, bool separated,
+                          bool grewLeftward) {
   Separator s = Separator::none;
   bool rightToLeft = RightToLeft(text), leftOnLine = false;
   if (separated && pageHasWords_) {
@@ -200,15 +214,26 @@ void WordAssembler::Write(const Text& text, const Placed& box, bool separated) {
       leftOnLine = true;
     } else {
       s = Separator::newline;
+      lastEnd_.reset();
     }
   }
+  // A word placed left of the line's last one goes left of the word it
+  // was placed against, which is the last one set as usual. Latin-1 keeps
+  // the order of painting, and a joined word joins the word before it, so
+  // that the words are the same in both.
+  bool joined = grewLeftward && s == Separator::space &&
+                ReachesEnd(leftOnLine ? runLeftEnd_ : lastEnd_);
   if (leftOnLine && charset_ == Charset::utf8) {
-    std::string bracketed(kLeftOpen);
+    std::string bracketed(joined ? kLeftJoinedOpen : kLeftOpen);
     bracketed += text.bytes;
     bracketed += kLeftClose;
     page_.Add(s, bracketed, box);
   } else {
-    page_.Add(s, text.bytes, box);
+    page_.Add(joined ? Separator::none : s, text.bytes, box);
+  }
+  if (!leftOnLine) {
+    runLeftEnd_ = lastEnd_;
+    lastEnd_ = end;
   }
   pageHasWords_ = true;
   last_ = box;
@@ -221,7 +246,7 @@ void WordAssembler::WriteWord() {
   // A word that grew leftward goes on in visual order, as the sink takes
   // every word.
   if (wordLeftward_ && charset_ == Charset::utf8) Reverse(word_.bytes);
-  Write(word_, Place(*wordFont_, wordStart_, wordEnd_), true);
+  Write(word_, Place(*wordFont_, wordStart_, wordEnd_), wordEnd_, true, wordLeftward_);
   word_.clear();
   wordLeftward_ = false;
 }
@@ -307,7 +332,7 @@ void WordAssembler::AddPiece(const Font& f, Pair start, const Text& text, bool f
     pieceWritten_ = false;
   }
   if (text.empty()) return;
-  Write(text, Place(f, start, end ? *end : start), !pieceWritten_);
+  Write(text, Place(f, start, end ? *end : start), end ? *end : start, !pieceWritten_, false);
   pieceWritten_ = true;
 }
 
@@ -322,5 +347,7 @@ void WordAssembler::EndPage() {
   pageHasWords_ = false;
   last_ = {};
   lastRightToLeft_ = false;
+  lastEnd_.reset();
+  runLeftEnd_.reset();
   for (Painted& p : recent_) p.font = nullptr;
 }

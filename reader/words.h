@@ -4,6 +4,7 @@
 // its box, measured along and across the way its text reads.
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "reader/fonts.h"
@@ -32,7 +33,8 @@ class WordAssembler {
 
  private:
   void WriteWord();
-  void Write(const Text& text, const Placed& box, bool separated);
+  void Write(const Text& text, const Placed& box, Pair end, bool separated, bool grewLeftward);
+  bool ReachesEnd(const std::optional<Pair>& end) const;
   bool JoinsLeftward(Pair start, Pair end, const Text& text, const Font& f) const;
   bool Joins(Pair start, Pair end, size_t width, const Font& f, bool isOperator) const;
   bool PaintedAgain(const Font& f, Pair start, Pair end, const Text& text);
@@ -51,6 +53,10 @@ class WordAssembler {
   bool pageHasWords_ = false;
   Placed last_{};
   bool lastRightToLeft_ = false;  // the last word holds right-to-left script
+  // Where the last word written on the line ends, and where the word before
+  // the last one set as usual ends: the words that a word which grew
+  // leftward is set against, as a word of its line or one placed left of it.
+  std::optional<Pair> lastEnd_, runLeftEnd_;
   bool pieceWritten_ = false;  // of the long string being written
   // The page's last strings, newest at recentNext_ - 1, for text painted
   // twice (fake bold, drop shadows).

@@ -159,6 +159,20 @@ def leftward(line, codes):
     return out
 
 
+def in_runs(line, codes):
+    """A right-to-left line of runs painted as cairo paints it: run after
+    run from the left, each left-to-right run as one string, each
+    right-to-left one glyph by glyph leftward from its right end."""
+    out = []
+    for text, r in reversed(line):
+        if r:
+            step = 'currentpoint exch %s stringwidth pop add exch moveto' % ps_bytes(text, codes)
+            out += [step] + ['%s L' % ps_bytes(ch, codes) for ch in text] + [step]
+        else:
+            out.append('%s show' % ps_bytes(text, codes))
+    return out
+
+
 def visual(line):
     """The glyphs of a right-to-left line in visual order, left to right."""
     order = []
@@ -174,6 +188,12 @@ HEBREW = ['\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd',
 # final, meem isolated; ain initial, lam, yeh, kaf medial, meem final).
 ARABIC_FORMS = '\ufeb3\ufefc\ufee1 \ufecb\ufee0\ufef4\ufedc\ufee2 2024'
 ARABIC = '\u0633\u0644\u0627\u0645 \u0639\u0644\u064a\u0643\u0645 2024'
+# A Hebrew prefix joined by a hyphen to a Latin word, after Hebrew words and
+# before them, and one set apart by a space, as runs in logical order, the
+# hyphen on the right-to-left side.
+PREFIXED = [[('\u05d4\u05de\u05e1\u05de\u05da \u05e0\u05db\u05ea\u05d1 \u05d1-', True), ('TeX', False)],
+            [('\u05d1-', True), ('TeX', False), (' \u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd', True)],
+            [('\u05e0\u05db\u05ea\u05d1 \u05d1 ', True), ('TeX', False)]]
 LEFTWARD = ['/L { dup stringwidth pop neg 0 rmoveto currentpoint 3 -1 roll show moveto } def']
 
 
@@ -221,6 +241,19 @@ def main():
            'PDF converter may write it: it reads in logical order. Made by',
            'make_fonts.py.'],
           font + body, HEBREW)
+
+    lines = [''.join(text for text, _ in line) for line in PREFIXED]
+    codes = codes_for(''.join(lines))
+    body = ['/DejaVuSans-Hebrew findfont 14 scalefont setfont'] + LEFTWARD
+    for k, line in enumerate(PREFIXED):
+        body.append('200 %d moveto' % (700 - 20 * k))
+        body += in_runs(line, codes)
+    write('rtl_prefix',
+          ['A Hebrew prefix joined by a hyphen to a Latin word reads as one word,',
+           'and one set apart by a space as two: the Latin word painted first,',
+           'then the Hebrew from its right end leftward, glyph by glyph, as cairo',
+           'paints a line. Made by make_fonts.py.'],
+          type3('DejaVuSans-Hebrew', ''.join(lines), codes) + body, lines)
 
     codes = codes_for(ARABIC_FORMS)
     body = ['/DejaVuSans-Arabic findfont 14 scalefont setfont'] + LEFTWARD
