@@ -168,7 +168,7 @@ bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Font& f,
 // Whether the string continues the pending word leftward, as the glyphs
 // of right-to-left script are placed, one of them being such a glyph.
 bool WordAssembler::JoinsLeftward(Pair start, Pair end, const Text& text, const Font& f) const {
-  if (!RightToLeft(text) && !RightToLeft(word_)) return false;
+  if (!RightToLeft(text) && !wordRightToLeft_) return false;
   Frame fr = WordFrame(*wordFont_, wordStart_, wordEnd_);
   Pair h{wordStart_.x - end.x, wordStart_.y - end.y};
   double along = Dot(h, fr.along), across = Dot(h, fr.across);
@@ -203,9 +203,9 @@ bool WordAssembler::ReachesEnd(const std::optional<Pair>& end) const {
 }
 
 void WordAssembler::Write(const Text& text, const Placed& box, Pair end, bool separated,
-                          bool grewLeftward) {
+                          bool rightToLeft, bool grewLeftward) {
   Separator s = Separator::none;
-  bool rightToLeft = RightToLeft(text), leftOnLine = false;
+  bool leftOnLine = false;
   if (separated && pageHasWords_) {
     if (SameLine(box, last_)) {
       s = Separator::space;
@@ -246,7 +246,8 @@ void WordAssembler::WriteWord() {
   // A word that grew leftward goes on in visual order, as the sink takes
   // every word.
   if (wordLeftward_ && charset_ == Charset::utf8) Reverse(word_.bytes);
-  Write(word_, Place(*wordFont_, wordStart_, wordEnd_), wordEnd_, true, wordLeftward_);
+  Write(word_, Place(*wordFont_, wordStart_, wordEnd_), wordEnd_, true, wordRightToLeft_,
+        wordLeftward_);
   word_.clear();
   wordLeftward_ = false;
 }
@@ -290,7 +291,7 @@ void WordAssembler::AddString(const Font& f, Pair start, Pair end, const Text& t
       // In logical order, the order of painting.
       JoinText(word_, text, false, charset_);
       wordStart_ = start;
-      wordLeftward_ = true;
+      wordLeftward_ = wordRightToLeft_ = true;
       return;
     }
     bool underAccent = UnderAccent(word_, wordStart_, wordEnd_, *wordFont_, start, end);
@@ -303,6 +304,7 @@ void WordAssembler::AddString(const Font& f, Pair start, Pair end, const Text& t
         word_.bytes.size() + text.bytes.size() <= kLongestWord) {
       bool setBack = SetBack(text, start, end, wordStart_, wordEnd_);
       JoinText(word_, text, underAccent || setBack, charset_);
+      wordRightToLeft_ = wordRightToLeft_ || RightToLeft(text);
       if (underAccent) wordStart_ = start;
       // An accent set over the last letter after it ends short of the
       // word's end, which stays where the letter ended.
@@ -316,6 +318,7 @@ void WordAssembler::AddString(const Font& f, Pair start, Pair end, const Text& t
     WriteWord();
   }
   word_ = text;
+  wordRightToLeft_ = RightToLeft(text);
   wordEndsOperator_ = Operator(text, f);
   wordFont_ = &f;
   wordStart_ = start;
@@ -332,7 +335,8 @@ void WordAssembler::AddPiece(const Font& f, Pair start, const Text& text, bool f
     pieceWritten_ = false;
   }
   if (text.empty()) return;
-  Write(text, Place(f, start, end ? *end : start), end ? *end : start, !pieceWritten_, false);
+  Write(text, Place(f, start, end ? *end : start), end ? *end : start, !pieceWritten_,
+        RightToLeft(text), false);
   pieceWritten_ = true;
 }
 

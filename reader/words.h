@@ -33,7 +33,8 @@ class WordAssembler {
 
  private:
   void WriteWord();
-  void Write(const Text& text, const Placed& box, Pair end, bool separated, bool grewLeftward);
+  void Write(const Text& text, const Placed& box, Pair end, bool separated, bool rightToLeft,
+             bool grewLeftward);
   bool ReachesEnd(const std::optional<Pair>& end) const;
   bool JoinsLeftward(Pair start, Pair end, const Text& text, const Font& f) const;
   bool Joins(Pair start, Pair end, size_t width, const Font& f, bool isOperator) const;
@@ -48,6 +49,10 @@ class WordAssembler {
   // The pending word grew leftward, glyph by glyph, as right-to-left text
   // is placed: its text is in logical order.
   bool wordLeftward_ = false;
+  // A string of the pending word begins or ends with right-to-left script:
+  // its other glyphs, such as an Arabic comma or a glyph whose name says
+  // nothing, go on in its direction.
+  bool wordRightToLeft_ = false;
   bool wordEndsOperator_ = false;  // its last string is a math operator alone
   // The last word written on the page, if any.
   bool pageHasWords_ = false;
