@@ -62,5 +62,7 @@ inline bool RaisedAccent(const Text& s, Pair start, Pair end, Pair wordStart, Pa
 
 // Whether the string s is set back into the word, as an accent over its
 // last letter is: a string of one glyph by its middle, a longer one by its
-// start.
-bool SetBack(const Text& s, Pair start, Pair end, Pair wordStart, Pair wordEnd);
+// start, measured along the word's baseline (along), so that a word that
+// ends off its baseline (a lowered caret) sets nothing back that starts
+// at its end.
+bool SetBack(const Text& s, Pair start, Pair end, Pair wordEnd, Pair along);

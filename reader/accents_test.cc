@@ -129,10 +129,13 @@ TEST(Accents, WhereAnAccentMeetsItsLetter) {
   EXPECT_FALSE(RaisedAccent(acute, {115.5, 201}, {120.5, 201}, {100, 200}, {115, 200}, f));
   EXPECT_FALSE(RaisedAccent(letters, {115.5, 197}, {120.5, 197}, {100, 200}, {115, 200}, f));
   // Set back into the word: one glyph by its middle, more by the start.
-  EXPECT_TRUE(SetBack(acute, {109, 200}, {114, 200}, {100, 200}, {112, 200}));
-  EXPECT_FALSE(SetBack(acute, {111, 200}, {116, 200}, {100, 200}, {112, 200}));
-  EXPECT_TRUE(SetBack(letters, {111, 200}, {121, 200}, {100, 200}, {112, 200}));
-  EXPECT_FALSE(SetBack(letters, {112, 200}, {122, 200}, {100, 200}, {112, 200}));
+  EXPECT_TRUE(SetBack(acute, {109, 200}, {114, 200}, {112, 200}, {1, 0}));
+  EXPECT_FALSE(SetBack(acute, {111, 200}, {116, 200}, {112, 200}, {1, 0}));
+  EXPECT_TRUE(SetBack(letters, {111, 200}, {121, 200}, {112, 200}, {1, 0}));
+  EXPECT_FALSE(SetBack(letters, {112, 200}, {122, 200}, {112, 200}, {1, 0}));
+  // Letters back on the baseline after a word that ended below it start at
+  // its end: nothing is set back.
+  EXPECT_FALSE(SetBack(letters, {112, 200}, {122, 200}, {112, 205}, {1, 0}));
 }
 
 }  // namespace

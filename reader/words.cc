@@ -302,7 +302,8 @@ void WordAssembler::AddString(const Font& f, Pair start, Pair end, const Text& t
         Joins({start.x, wordEnd_.y}, {end.x, wordEnd_.y}, text.width, f, isOperator);
     if ((underAccent || raisedAccent || Joins(start, end, text.width, f, isOperator)) &&
         word_.bytes.size() + text.bytes.size() <= kLongestWord) {
-      bool setBack = SetBack(text, start, end, wordStart_, wordEnd_);
+      bool setBack =
+          SetBack(text, start, end, wordEnd_, WordFrame(*wordFont_, wordStart_, wordEnd_).along);
       JoinText(word_, text, underAccent || setBack, charset_);
       wordRightToLeft_ = wordRightToLeft_ || RightToLeft(text);
       if (underAccent) wordStart_ = start;

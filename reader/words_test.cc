@@ -463,6 +463,11 @@ TEST(Assembly, AccentsJoinTheirLetters) {
       // side by side, it is a character of its own
       {Str(1, 10000, 20000, "u", 10500, 20000) + Str(1, 10500, 20000, "\xA8", 11000, 20000),
        "u\xA8"},
+      // a circumflex set below the baseline, as a caret, and letters back on
+      // it from its end: nothing is set back under it
+      {Str(1, 10000, 20000, "s", 10500, 20000) + Str(1, 10500, 20400, "\x93", 11000, 20400) +
+           Str(1, 11000, 20000, "tring", 13500, 20000),
+       "s^tring"},
       // raised far above the word: no accent of it
       {Str(1, 10000, 20000, "REN", 11500, 20000) + Str(1, 11550, 18000, "\xB4", 12050, 18000) +
            Str(1, 11500, 20000, "EE", 12500, 20000),
