@@ -58,11 +58,18 @@ char32_t Compose(char32_t letter, char32_t accent) {
   // Dotless i and j are what an accent is set over in TeX.
   if (letter == 0x0131) letter = 'i';
   if (letter == 0x0237) letter = 'j';
-  if (accent == 0x0338) return letter == 'l' ? 0x0142 : letter == 'L' ? 0x0141 : 0;
+  if (accent == 0x0338) return letter == 'l' ? 0x0142 : letter == 'L' ? 0x0141 : Negated(letter);
   const UNormalizer2* nfc = Nfc();
   if (!nfc || !IsLetter(letter) || !Combining(accent)) return 0;
   UChar32 composed =
       unorm2_composePair(nfc, static_cast<UChar32>(letter), static_cast<UChar32>(accent));
+  return composed < 0 ? 0 : static_cast<char32_t>(composed);
+}
+
+char32_t Negated(char32_t cp) {
+  const UNormalizer2* nfc = Nfc();
+  if (!nfc || IsLetter(cp)) return 0;
+  UChar32 composed = unorm2_composePair(nfc, static_cast<UChar32>(cp), 0x0338);
   return composed < 0 ? 0 : static_cast<char32_t>(composed);
 }
 
@@ -93,11 +100,22 @@ char BaseLetter(char32_t cp) {
   return IsLetter(cp) ? static_cast<char>(cp) : 0;
 }
 
+namespace {
+
+// Whether an accent is set over cp as over its letter: a letter, or in
+// UTF-8 a symbol that the stroke negates (Latin-1 has none such, and keeps
+// the stroke as a slash beside it).
+bool Takes(char32_t cp, char32_t accent, Charset charset) {
+  return IsLetter(cp) || (accent == 0x0338 && charset == Charset::utf8 && Negated(cp));
+}
+
+}  // namespace
+
 void JoinText(Text& word, const Text& s, bool setBack, Charset charset) {
-  const bool letterFirst = setBack && AccentOf(s.first.cp) && IsLetter(word.last.cp) &&
-                           !AccentOf(word.last.cp);
-  const bool accentFirst = setBack && !letterFirst && AccentOf(word.last.cp) &&
-                           IsLetter(s.first.cp) && !AccentOf(s.first.cp);
+  const char32_t wordAccent = AccentOf(word.last.cp), sAccent = AccentOf(s.first.cp);
+  const bool letterFirst = setBack && sAccent && Takes(word.last.cp, sAccent, charset) && !wordAccent;
+  const bool accentFirst =
+      setBack && !letterFirst && wordAccent && Takes(s.first.cp, wordAccent, charset) && !sAccent;
   if (!letterFirst && !accentFirst) {
     word.bytes += s.bytes;
     word.width += s.width;
@@ -118,7 +136,11 @@ void JoinText(Text& word, const Text& s, bool setBack, Charset charset) {
     letterText.clear();
     if (charset == Charset::latin1) letterText = latin1;
     else AppendUtf8(composed, letterText);
-    mark = {composed, static_cast<uint32_t>(letterText.size()), static_cast<uint32_t>(latin1.size())};
+    // A negation, which Latin-1 keeps as the slash and the symbol, is as
+    // wide as those two.
+    bool negation = accent == 0x0338 && composed != 0x0141 && composed != 0x0142;
+    mark = {composed, static_cast<uint32_t>(letterText.size()),
+            negation ? word.last.width + s.first.width : static_cast<uint32_t>(latin1.size())};
   } else if (charset == Charset::utf8 && accent != 0x0338) {
     // No character has both: the letter and the combining accent, as
     // Unicode's composed form of the two is.

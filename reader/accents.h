@@ -39,15 +39,30 @@ inline bool AccentAlone(const Text& text) {
 // accented letter, or the letter alone where the character set has none.
 void JoinText(Text& word, const Text& s, bool setBack, Charset charset);
 
-// The pending word (from wordStart to wordEnd, in wordFont) is an accent
-// alone, and the string from start to end is a letter under it from
-// further back. TeX raises an accent over a capital, by less than the
-// font's height.
+// The string from start to end is under the pending word (from wordStart
+// to wordEnd, in wordFont) from further back. TeX raises an accent over a
+// capital, by less than the font's height.
+inline bool SetUnder(Pair wordStart, Pair wordEnd, const Font& wordFont, Pair start, Pair end) {
+  if (start.y != end.y || start.x > wordStart.x || wordStart.x >= end.x) return false;
+  return std::abs(start.y - wordEnd.y) <= std::abs(wordFont.descent.y - wordFont.ascent.y);
+}
+
+// The pending word is an accent alone, and the string a letter under it.
 inline bool UnderAccent(const Text& word, Pair wordStart, Pair wordEnd, const Font& wordFont,
                         Pair start, Pair end) {
-  if (!AccentAlone(word) || start.y != end.y || start.x > wordStart.x || wordStart.x >= end.x)
-    return false;
-  return std::abs(start.y - wordEnd.y) <= std::abs(wordFont.descent.y - wordFont.ascent.y);
+  return AccentAlone(word) && SetUnder(wordStart, wordEnd, wordFont, start, end);
+}
+
+// The negation of cp, cp with U+0338 over it as one character (= to the
+// not equal sign); 0 when Unicode has none.
+char32_t Negated(char32_t cp);
+
+// The pending word is a slash alone, and the string a symbol under it that
+// it negates, as TeX centres a slash over a relation (\notin).
+inline bool UnderSlash(const Text& word, Pair wordStart, Pair wordEnd, const Font& wordFont,
+                       const Text& s, Pair start, Pair end) {
+  return word.bytes == "/" && s.first.bytes == s.bytes.size() && Negated(s.first.cp) &&
+         SetUnder(wordStart, wordEnd, wordFont, start, end);
 }
 
 // The string s is an accent alone that TeX raises over a capital, after

@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(OverLetters, Accents, testing::Values(
     AccentCase{144, 146, true, "\xED", "\u00ED"},        // dotless i and acute
     AccentCase{'S', 159, true, "S", "\u0160"},           // caron: Latin-1 has the letter
     AccentCase{316, 'l', true, "l", "\u0142"},           // TeX's l with stroke
+    AccentCase{316, '=', true, "/=", "\u2260"},          // the stroke over =: not equal
+    AccentCase{'=', 316, true, "=/", "\u2260"},          // or set back over it
     AccentCase{'q', 152, true, "q", "q\u0308"},          // no such letter: Latin-1 the letter alone
     AccentCase{'u', 152, false, "u\xA8", "u\u00A8"},     // side by side: both stay
     AccentCase{148, '/', true, "~/", "~/"},              // tilde before a slash
@@ -70,6 +72,10 @@ TEST(Accents, Characters) {
   EXPECT_EQ(U'\u00E9', Compose(U'e', U'\u0301'));
   EXPECT_EQ(U'\u00ED', Compose(U'\u0131', U'\u0301'));  // dotless i
   EXPECT_EQ(U'\u0142', Compose(U'l', U'\u0338'));        // TeX's stroke
+  EXPECT_EQ(U'\u2209', Compose(U'\u2208', U'\u0338'));   // and the negation of a relation
+  EXPECT_EQ(U'\u2209', Negated(U'\u2208'));
+  EXPECT_EQ(0u, Negated(U'a'));
+  EXPECT_EQ(0u, Negated(U'+'));
   EXPECT_EQ(0u, Compose(U'q', U'\u0308'));
   EXPECT_EQ(U'\u00B4', SpacingAccent(U'\u0301'));
   EXPECT_EQ(0u, SpacingAccent(U'\u0338'));

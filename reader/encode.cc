@@ -90,9 +90,10 @@ void AppendLatin1(char32_t cp, std::string& out) {
   } else if (cp <= 0xFF && !IsControl(cp)) {
     out.push_back(static_cast<char>(cp));
   } else if (cp >= 0x0300 && cp <= 0x036F) {
-    // A combining accent left alone: its spacing form.
+    // A combining accent left alone: its spacing form; the stroke, which
+    // has none, a slash, as in UTF-8.
     if (char32_t spacing = SpacingAccent(cp)) AppendLatin1(spacing, out);
-    else out.push_back('#');
+    else out.push_back(cp == 0x0338 ? '/' : '#');
   } else if (auto s = std::lower_bound(std::begin(kLatin1Stands), std::end(kLatin1Stands), cp,
                                        [](const Stand& a, char32_t b) { return a.cp < b; });
              s != std::end(kLatin1Stands) && s->cp == cp) {

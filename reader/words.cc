@@ -295,6 +295,11 @@ void WordAssembler::AddString(const Font& f, Pair start, Pair end, const Text& t
       return;
     }
     bool underAccent = UnderAccent(word_, wordStart_, wordEnd_, *wordFont_, start, end);
+    if (!underAccent && UnderSlash(word_, wordStart_, wordEnd_, *wordFont_, text, start, end)) {
+      // The slash is the stroke that negates the symbol under it.
+      word_.first.cp = word_.last.cp = 0x0338;
+      underAccent = true;
+    }
     const bool isOperator = Operator(text, f);
     // Joins as it would on the word's baseline, and the word goes on there.
     bool raisedAccent =
