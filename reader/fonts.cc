@@ -32,6 +32,10 @@ constexpr double kMostUnitsPerEm = 1e6;
 // glyphs (TrueType's 2048 per em in a Type 42 font of one unit per em):
 // it is rebuilt from the advances.
 constexpr double kTallestBoxEms = 4;
+// Glyphs that hang further below the baseline than this many ems, as the
+// tall delimiters and big operators of a math extension font do, are
+// raised over it by the typesetter: a box sizes lines no deeper.
+constexpr double kDeepestBoxEms = 1.5;
 
 constexpr int32_t kUnknownGlyph = contract::kUnknownGlyph;
 
@@ -157,6 +161,8 @@ void FontTables::Add(const FontDirective& d) {
   // in any scale) reads as the same page would in Type 1.
   f.em *= unitsPerEm / 1000;
   if (m->bbox[3] - m->bbox[1] > kTallestBoxEms * unitsPerEm) RebuildBox(f, *m);
+  else if (m->bbox[1] < -kDeepestBoxEms * unitsPerEm)
+    f.descent = Scaled(f.yUnit, -kDeepestBoxEms * unitsPerEm);
 }
 
 const Font* FontTables::FindFont(int32_t n) const { return Filled(fonts_, n); }
