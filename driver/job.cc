@@ -328,6 +328,7 @@ void Job::ReadReport() {
   text.EndJob();
   complete = result.end == StreamEnd::complete;
   truncated = result.end == StreamEnd::truncated;
+  unreadText = result.unreadText;
   if (result.end == StreamEnd::malformed) {
     malformedMessage = result.message;
     Stop(StopReason::malformed);
@@ -423,5 +424,11 @@ JobResult Job::Judge() {
     Say(name, "interpreter killed by " + SignalText(WTERMSIG(status)));
   else if (truncated)
     Say(name, "the interpreter's report ends inside a directive");
+  // Text the converter could not read is not a conversion: the document
+  // fails, with what was read written.
+  if (unreadText) {
+    Say(name, "text in a composite font was not read");
+    failed = true;
+  }
   return failed ? JobResult::failed : JobResult::converted;
 }

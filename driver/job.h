@@ -82,5 +82,6 @@ class Job {
   std::atomic<StopReason> stopReason{StopReason::none};
   std::string malformedMessage;
   bool truncated = false, complete = false;
+  bool unreadText = false;  // text painted in a composite font, which is not read
   JobResult outcome = JobResult::failed;  // of a job that could not start
 };

@@ -15,7 +15,7 @@ void RejectReport(const char* what) { throw MalformedReport{what}; }
 
 namespace {
 
-void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options) {
+void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options, bool& unread) {
   Charset charset = options.charset;
   FontTables fonts;
   GlyphTranslator glyphs(charset);
@@ -44,20 +44,23 @@ void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options) {
       case Directive::string: cutter.Add(font(parser.string().font), parser.string()); break;
       case Directive::placed: cutter.Add(font(parser.placed().font), parser.placed()); break;
       case Directive::page: words.EndPage(); break;
+      case Directive::unread: unread = true; break;
       case Directive::end: words.EndText(); return;
     }
   }
 }
 
 ReportResult Convert(StreamParser& parser, std::FILE* out, const ConvertOptions& options) {
+  bool unread = false;
   try {
-    Read(parser, out, options);
+    Read(parser, out, options, unread);
   } catch (const Truncated&) {
-    return {StreamEnd::truncated, ""};
+    return {StreamEnd::truncated, "", unread};
   } catch (const MalformedReport& m) {
-    return {StreamEnd::malformed, std::string("malformed report from the interpreter: ") + m.what};
+    return {StreamEnd::malformed, std::string("malformed report from the interpreter: ") + m.what,
+            unread};
   }
-  return {StreamEnd::complete, ""};
+  return {StreamEnd::complete, "", unread};
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ struct ReportResult {
   // For a malformed stream "malformed report from the interpreter: " and
   // what was wrong, else "".
   std::string message;
+  // The document painted text that the stream could not report (in a
+  // composite font).
+  bool unreadText = false;
 };
 
 // How the text is written: its character set, and whether each page is

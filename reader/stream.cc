@@ -279,6 +279,7 @@ Directive StreamParser::Next() {
       case 'D': ReadPlaced(); return Directive::placed;
       case 'P':
       case 'C': return Directive::page;  // copypage shows the page as showpage does
+      case 'N': return Directive::unread;
       case EOF: return Directive::end;
       default: break;  // QZ, and a Q before any other byte
     }

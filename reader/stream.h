@@ -11,7 +11,7 @@
 // End of file inside a directive.
 struct Truncated {};
 
-enum class Directive { metrics, encoding, unicodes, font, string, placed, page, end };
+enum class Directive { metrics, encoding, unicodes, font, string, placed, page, unread, end };
 
 class StreamParser {
  public:

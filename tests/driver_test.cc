@@ -294,10 +294,12 @@ TEST_F(Driver, InterpreterEnvironment) {
 }
 
 TEST_F(Driver, ExitStatusAndMessages) {
-  std::string page = dir + "/page.qs", cut = dir + "/cut.qs", malformed = dir + "/bad.qs";
+  std::string page = dir + "/page.qs", cut = dir + "/cut.qs", malformed = dir + "/bad.qs",
+              unread = dir + "/unread.qs";
   WriteFile(page, "QP\n");
   WriteFile(cut, "QP\nQM 1 0 0 ");
   WriteFile(malformed, "QP\nQE -1 0 \nQP\n");
+  WriteFile(unread, "QN\nQP\n");
   const std::string a = Says("a.ps"), b = Says("b.ps");
   struct Case {
     const char* what;
@@ -312,6 +314,11 @@ TEST_F(Driver, ExitStatusAndMessages) {
       {"stream cut inside a directive", cut, {}, 2, "\f\n\f\n",
        a + "the interpreter's report ends inside a directive\n" +
            b + "the interpreter's report ends inside a directive\n"},
+      // Text that the report could not give fails its input, with the rest
+      // written.
+      {"text not read", unread, {}, 2, "\f\n\f\n",
+       a + "text in a composite font was not read\n" + b +
+           "text in a composite font was not read\n"},
       // A malformed report fails its input only.
       {"malformed stream", malformed, {}, 2, "\f\n\f\n",
        a + "malformed report from the interpreter: negative encoding number\n" + b +

@@ -68,7 +68,7 @@ Stream Parse(const std::string& s) {
                          s.substr(pos, 40));
   };
   while (pos < s.size()) {
-    if (s[pos] != 'Q' || pos + 1 >= s.size() || !strchr("MEUFSWADPZC", s[pos + 1])) {
+    if (s[pos] != 'Q' || pos + 1 >= s.size() || !strchr("MEUFSWADPZCN", s[pos + 1])) {
       size_t end = s.find('\n', pos);
       end = end == std::string::npos ? s.size() : end + 1;
       r.other += s.substr(pos, end - pos);
@@ -82,7 +82,7 @@ Stream Parse(const std::string& s) {
     const bool spaced = d.letter == 'W' || d.letter == 'A';
     d.spaced = d.letter == 'A';
     if (spaced) d.letter = 'S';
-    if (strchr("PZC", d.letter)) {
+    if (strchr("PZCN", d.letter)) {
       if (pos >= s.size() || s[pos] != '\n') problem("no line end after Q" + std::string(1, d.letter));
       else ++pos;
       r.directives.push_back(d);
@@ -1326,6 +1326,8 @@ newpath { /a glyphshow } (glyph no point) try
   EXPECT_NE(std::string::npos, alone.out.find("rangecheck xshow 4"));
   EXPECT_EQ(alone.out, j.run.err);
   EXPECT_EQ((std::vector<std::string>{"after"}), Pieces(j.stream));
+  // The composite font's text is not read, which QN says once.
+  EXPECT_EQ(1u, Only(j.stream, 'N').size());
 }
 
 // A glyph procedure that fails is the job's error, as with show; the
