@@ -197,6 +197,16 @@ PREFIXED = [[('\u05d4\u05de\u05e1\u05de\u05da \u05e0\u05db\u05ea\u05d1 \u05d1-',
 LEFTWARD = ['/L { dup stringwidth pop neg 0 rmoveto currentpoint 3 -1 roll show moveto } def']
 
 
+def hebrew_lines(lines, x, paint, codes):
+    """The body of a Hebrew fixture: line k from (x, 700 - 20k), as paint
+    paints it."""
+    body = ['/DejaVuSans-Hebrew findfont 14 scalefont setfont'] + LEFTWARD
+    for k, line in enumerate(lines):
+        body.append('%d %d moveto' % (x, 700 - 20 * k))
+        body += paint(line, codes)
+    return body
+
+
 def codes_for(text):
     chars = sorted({ch for ch in text if ord(ch) > 127})
     return {128 + k: ch for k, ch in enumerate(chars)}
@@ -223,10 +233,7 @@ def main():
 
     codes = codes_for(''.join(HEBREW))
     font = type3('DejaVuSans-Hebrew', ''.join(HEBREW), codes)
-    body = ['/DejaVuSans-Hebrew findfont 14 scalefont setfont'] + LEFTWARD
-    for k, line in enumerate(HEBREW):
-        body.append('400 %d moveto' % (700 - 20 * k))
-        body += leftward(line, codes)
+    body = hebrew_lines(HEBREW, 400, leftward, codes)
     write('rtl_leftward',
           ['Hebrew as Pango and cairo paint it: from the right margin in logical',
            'order, each glyph placed leftward of the one before; a number and a',
@@ -244,10 +251,7 @@ def main():
 
     lines = [''.join(text for text, _ in line) for line in PREFIXED]
     codes = codes_for(''.join(lines))
-    body = ['/DejaVuSans-Hebrew findfont 14 scalefont setfont'] + LEFTWARD
-    for k, line in enumerate(PREFIXED):
-        body.append('200 %d moveto' % (700 - 20 * k))
-        body += in_runs(line, codes)
+    body = hebrew_lines(PREFIXED, 200, in_runs, codes)
     write('rtl_prefix',
           ['A Hebrew prefix joined by a hyphen to a Latin word reads as one word,',
            'and one set apart by a space as two: the Latin word painted first,',
