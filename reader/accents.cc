@@ -113,7 +113,8 @@ bool Takes(char32_t cp, char32_t accent, Charset charset) {
 
 void JoinText(Text& word, const Text& s, bool setBack, Charset charset) {
   const char32_t wordAccent = AccentOf(word.last.cp), sAccent = AccentOf(s.first.cp);
-  const bool letterFirst = setBack && sAccent && Takes(word.last.cp, sAccent, charset) && !wordAccent;
+  const bool letterFirst =
+      setBack && sAccent && Takes(word.last.cp, sAccent, charset) && !wordAccent;
   const bool accentFirst =
       setBack && !letterFirst && wordAccent && Takes(s.first.cp, wordAccent, charset) && !sAccent;
   if (!letterFirst && !accentFirst) {

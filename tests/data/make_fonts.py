@@ -191,8 +191,10 @@ ARABIC = '\u0633\u0644\u0627\u0645 \u0639\u0644\u064a\u0643\u0645 2024'
 # A Hebrew prefix joined by a hyphen to a Latin word, after Hebrew words and
 # before them, and one set apart by a space, as runs in logical order, the
 # hyphen on the right-to-left side.
-PREFIXED = [[('\u05d4\u05de\u05e1\u05de\u05da \u05e0\u05db\u05ea\u05d1 \u05d1-', True), ('TeX', False)],
-            [('\u05d1-', True), ('TeX', False), (' \u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd', True)],
+PREFIXED = [[('\u05d4\u05de\u05e1\u05de\u05da \u05e0\u05db\u05ea\u05d1 \u05d1-', True),
+             ('TeX', False)],
+            [('\u05d1-', True), ('TeX', False),
+             (' \u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd', True)],
             [('\u05e0\u05db\u05ea\u05d1 \u05d1 ', True), ('TeX', False)]]
 LEFTWARD = ['/L { dup stringwidth pop neg 0 rmoveto currentpoint 3 -1 roll show moveto } def']
 
