@@ -66,11 +66,13 @@ constexpr double kSameSpotAdvance = 0.5;
 // A string whose baseline moved by less than kMarkShiftEm of the word's
 // em, across the word's baseline, and that starts within the in-word gap
 // of the word's end along it, touches the word: a sub- or superscript
-// (TeX shifts them by up to 0.25 and 0.42 em), a footnote mark, or the
-// text back on the baseline after one. It may start back, as a
+// (TeX shifts them by up to 0.25 and 0.42 em), a footnote mark, the
+// text back on the baseline after one, or the radicand after a radical
+// sign, which hangs below its origin and is raised by about 0.72 em. It
+// may start back, as a
 // superscript set over a subscript does, by up to kMarkBackEm of the
 // smaller em, and never before the word's start.
-constexpr double kMarkShiftEm = 0.6;
+constexpr double kMarkShiftEm = 0.75;
 constexpr double kMarkBackEm = 0.6;
 
 // Right-to-left text placed glyph by glyph leftward: a string whose end
