@@ -101,6 +101,18 @@ std::vector<std::vector<size_t>> Rows(const std::vector<PageStage::Word>& words,
   return rows;
 }
 
+// A word's text on the grid, which sets each word where it lies: without
+// the brackets that send a word placed leftward left of the line's last
+// one; joined says it touches the word before it.
+std::string_view Unbracketed(std::string_view text, bool& joined) {
+  joined = text.starts_with(kLeftJoinedOpen);
+  if ((joined || text.starts_with(kLeftOpen)) && text.ends_with(kLeftClose)) {
+    text.remove_prefix(kLeftOpen.size());
+    text.remove_suffix(kLeftClose.size());
+  }
+  return text;
+}
+
 }  // namespace
 
 // The columns that a word's text takes on the grid.
@@ -300,7 +312,8 @@ void PageStage::WriteLayout() {
     if (!onGrid(p)) continue;
     level.push_back(i);
     margin = std::min(margin, p.box.minX);
-    size_t n = Characters(TextOf(words_[i]));
+    bool joined;
+    size_t n = Characters(Unbracketed(TextOf(words_[i]), joined));
     if (n > 0 && p.box.maxX > p.box.minX)
       widths.push_back(static_cast<double>(p.box.maxX - p.box.minX) / static_cast<double>(n));
   }
@@ -320,15 +333,16 @@ void PageStage::WriteLayout() {
     int64_t cursor = 0, lastEnd = 0;
     for (size_t i : rows[r]) {
       const PageStage::Word& p = words_[i];
+      bool joined;
+      std::string_view text = Unbracketed(TextOf(words_[i]), joined);
       int64_t column = cursor;
       bool spaced = cursor > 0 && static_cast<double>(p.box.minX - lastEnd) < kSpacedGap * cw;
       if (cw > 0 && !spaced) {
         double c = std::round(static_cast<double>(p.box.minX - margin) / cw);
         column = static_cast<int64_t>(std::clamp(c, 0.0, static_cast<double>(kMaxColumn)));
       }
-      if (cursor > 0 && column <= cursor) column = cursor + 1;
+      if (cursor > 0 && column <= cursor) column = joined ? cursor : cursor + 1;
       for (; cursor < column; ++cursor) sink_.Put(' ');
-      std::string_view text = TextOf(words_[i]);
       sink_.Write(text);
       cursor += static_cast<int64_t>(Characters(text));
       lastEnd = p.box.maxX;

@@ -162,4 +162,24 @@ TEST(PageStage, LayoutKeepsIndentationColumnsAndBlankLines) {
   EXPECT_EQ("a    b\nc\nlevel\n\f\n", Page(turned, true));
 }
 
+// On the grid a word placed leftward stands where it lies: the brackets
+// that send it left of the line's last word go, and one joined to the word
+// before it touches that word.
+TEST(PageStage, LayoutSetsLeftwardWordsWhereTheyLie) {
+  const std::string open(kLeftOpen), joined(kLeftJoinedOpen), close(kLeftClose);
+  MemoryFile m;
+  {
+    TextSink sink(m.get(), true);
+    PageStage page(sink, true, Charset::utf8);
+    page.Add(N, "TeX", At(60, 100, 3));
+    page.Add(S, "\u05d3\u05d4", At(132, 100, 2));
+    page.Add(S, open + "\u05d1\u05d2" + close, At(108, 100, 2));
+    page.Add(S, joined + "-\u05d0" + close, At(78, 100, 2));
+    page.EndPage();
+  }
+  // In visual order TeX-\u05d0, \u05d1\u05d2 and \u05d3\u05d4, as the grid sets
+  // them; in logical order, right to left.
+  EXPECT_EQ("\u05d4\u05d3  \u05d2\u05d1   \u05d0-TeX\n\f\n", m.Written());
+}
+
 }  // namespace
