@@ -21,9 +21,7 @@ const std::string kWideSpace =
 // its spacing and start in ten-thousandths, its end in hundredths.
 std::string Spaced(int64_t dx, int64_t x, int64_t y, const std::string& bytes, int64_t x2,
                    int64_t y2) {
-  return "QW 1 " + std::to_string(dx) + " 0 " + std::to_string(x) + " " + std::to_string(y) +
-         " " + std::to_string(bytes.size()) + " " + bytes + " " + std::to_string(x2) + " " +
-         std::to_string(y2) + " \n";
+  return WithBytes("QW 1 " + Numbers({dx, 0, x, y}), bytes, Numbers({x2, y2}));
 }
 
 // Each piece is placed by the advances from the string's start: a piece
@@ -81,10 +79,9 @@ TEST(StringCutter, FailedStringEndsWherePaintingStopped) {
 // the end (and the failure mark), in hundredths.
 std::string Placed(int64_t x, const std::string& bytes, const std::vector<int64_t>& dxs,
                    const std::string& end) {
-  std::string s = "QD 1 " + std::to_string(x) + " 2000000 " + std::to_string(bytes.size()) +
-                  " " + bytes + " ";
-  for (int64_t dx : dxs) s += std::to_string(dx) + " 0 ";
-  return s + end + " \n";
+  std::string moves;
+  for (int64_t dx : dxs) moves += Numbers({dx, 0});
+  return WithBytes("QD 1 " + Numbers({x, 2000000}), bytes, moves + end + " ");
 }
 
 // Each placed character but the space goes from its origin to its origin
@@ -111,9 +108,8 @@ TEST(StringCutter, PlacedCharactersArePiecesOfTheirOwn) {
 // "QA 1 ax 0 cx 0 c x y l <bytes> x' y'": a whole string under spacing
 // between letters, the spacing and start in ten-thousandths.
 std::string Lettered(int64_t ax, int64_t cx, int c, int64_t x, const std::string& bytes) {
-  return "QA 1 " + std::to_string(ax) + " 0 " + std::to_string(cx) + " 0 " + std::to_string(c) +
-         " " + std::to_string(x) + " 2000000 " + std::to_string(bytes.size()) + " " + bytes +
-         " 99900 20000 \n";
+  return WithBytes("QA 1 " + Numbers({ax, 0, cx, 0, c, x, 2000000}), bytes,
+                   Numbers({99900, 20000}));
 }
 
 // Spacing between letters shows as gaps between characters placed on

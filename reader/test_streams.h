@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "reader/ocr_ps.h"
@@ -73,11 +74,23 @@ inline std::string FontLine(int n, int64_t xx, int64_t xy, int64_t yx, int64_t y
          (unitsPerEm >= 0 ? std::to_string(unitsPerEm) + " " : "") + "\n";
 }
 
+// Numbers as the stream writes them, each followed by a space.
+inline std::string Numbers(std::initializer_list<int64_t> numbers) {
+  std::string s;
+  for (int64_t n : numbers) s += std::to_string(n) + " ";
+  return s;
+}
+
+// A string directive: its head, the bytes with their length before them,
+// and what follows the bytes up to the line's end.
+inline std::string WithBytes(const std::string& head, const std::string& bytes,
+                             const std::string& tail) {
+  return head + std::to_string(bytes.size()) + " " + bytes + " " + tail + "\n";
+}
+
 inline std::string Str(int n, int64_t x, int64_t y, const std::string& bytes, int64_t x2,
                        int64_t y2) {
-  return "QS " + std::to_string(n) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
-         std::to_string(bytes.size()) + " " + bytes + " " + std::to_string(x2) + " " +
-         std::to_string(y2) + " \n";
+  return WithBytes("QS " + Numbers({n, x, y}), bytes, Numbers({x2, y2}));
 }
 
 // A 10-unit upright font on a y-down page: descent (0, 2), ascent (0, -9).
