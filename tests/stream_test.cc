@@ -1313,6 +1313,11 @@ newpath { /a glyphshow } (glyph no point) try
 { { pop pop pop 5 true charpath } (a) cshow } (charpath int) try
 { { pop pop pop (a) 5 charpath } (a) cshow } (charpath int bool) try
 { { pop pop pop (a) charpath } (a) cshow } (charpath one operand) try
+newpath { { pop pop } (ab) kshow } (kshow no point) try
+newpath { { pop pop } () kshow } (kshow empty no point) try
+{ 5 (ab) kshow } (kshow int procedure) try
+{ { pop pop } cvlit (ab) kshow } (kshow literal procedure) try
+{ (ab) kshow } (kshow one operand) try
 /Composite findfont 10 scalefont setfont
 { <0041> [1 1] xshow } (composite) try
 { /A glyphshow } (composite glyph) try
