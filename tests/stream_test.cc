@@ -1104,12 +1104,12 @@ count (stack ) print =
       "stack 0\n",
       j.run.err);
   // A string whose painting fails was reported before it was painted; its
-  // directive is closed all the same, its end marked as where it failed
-  // (ashow refused its operands after the report).
-  EXPECT_EQ((std::vector<std::string>{"ab", "ax", "reported"}), Pieces(j.stream));
+  // directive is closed all the same, its end marked as where it failed.
+  // One that ashow refuses for want of operands is not reported at all.
+  EXPECT_EQ((std::vector<std::string>{"ax", "reported"}), Pieces(j.stream));
   std::vector<bool> failed;
   for (auto& d : Only(j.stream, 'S')) failed.push_back(d.failed);
-  EXPECT_EQ((std::vector<bool>{true, true, false}), failed);
+  EXPECT_EQ((std::vector<bool>{true, false}), failed);
 }
 
 TEST_F(Prelude, PageOperatorsWriteTheirDirectives) {
@@ -1318,6 +1318,12 @@ newpath { { pop pop } () kshow } (kshow empty no point) try
 { 5 (ab) kshow } (kshow int procedure) try
 { { pop pop } cvlit (ab) kshow } (kshow literal procedure) try
 { (ab) kshow } (kshow one operand) try
+{ ashow } (ashow no operands) try
+{ 32.0 ashow } (ashow no string) try
+{ widthshow } (widthshow no operands) try
+{ 1 2 32 /a widthshow } (widthshow name) try
+{ awidthshow } (awidthshow no operands) try
+{ 1 2 (a b) awidthshow } (awidthshow five operands) try
 /Composite findfont 10 scalefont setfont
 { <0041> [1 1] xshow } (composite) try
 { /A glyphshow } (composite glyph) try
