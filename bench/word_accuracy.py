@@ -387,6 +387,16 @@ def latex_doc(work, name, fontenc):
     return os.path.join(d, 'doc.ps'), '\n\n'.join(ARTICLE) + '\n'
 
 
+def pdflatex_doc(work, name, fontenc):
+    d = os.path.join(work, name)
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, 'doc.tex'), 'w') as f:
+        f.write(latex_document(fontenc))
+    run(['pdflatex', '-interaction=nonstopmode', 'doc.tex'], d)
+    run(['pdftops', 'doc.pdf', 'doc.ps'], d)
+    return os.path.join(d, 'doc.ps'), '\n\n'.join(ARTICLE) + '\n'
+
+
 def man_source(page):
     path = subprocess.run(['man', '-w', page], capture_output=True, text=True).stdout.strip()
     if not path:
@@ -446,6 +456,9 @@ def main():
             docs.append(('LaTeX article, T1',) + latex_doc(work, 't1', 'T1'))
         else:
             print('latex or dvips missing (texlive-latex-base): LaTeX documents skipped')
+        if shutil.which('pdflatex') and shutil.which('pdftops'):
+            # pdfTeX's bitmap fonts, which pdftops names by their codes.
+            docs.append(('pdfLaTeX through pdftops, T1',) + pdflatex_doc(work, 'pdft1', 'T1'))
         tools = converters(build)
         print('%-30s %7s  %s' % ('document', 'words', '  '.join('%16s' % t for t, _ in tools)))
         for name, ps, truth in docs:
