@@ -149,17 +149,17 @@ void FontTables::Add(const FontDirective& d) {
   f.wordSpace = 0;
   if (d.spaceCode < contract::kNoSpaceCode)
     f.wordSpace = std::hypot(f.advance[d.spaceCode].x, f.advance[d.spaceCode].y);
-  f.em = std::hypot(f.yUnit.x, f.yUnit.y);
+  // A font of other units than a thousand per em (Type 42, Type 3 in any
+  // scale, TeX's bitmap fonts in pixels) reads as the same page would in
+  // Type 1.
+  f.em = std::hypot(f.yUnit.x, f.yUnit.y) * unitsPerEm / 1000;
   double height = std::hypot(f.ascent.x - f.descent.x, f.ascent.y - f.descent.y);
-  // A bitmap font's units are pixels, whatever its base matrix says (dvips
-  // scales it by the resolution): its box gives the em.
+  // A bitmap font whose matrix says nothing of its size, its units pixels
+  // under a matrix of a thousand: its box gives the em.
   if (height * kBoxesPerPixelEm < f.em) {
     f.em = height / kBoxPerEm;
     return;
   }
-  // Any other font of other units than a thousand per em (Type 42, Type 3
-  // in any scale) reads as the same page would in Type 1.
-  f.em *= unitsPerEm / 1000;
   if (m->bbox[3] - m->bbox[1] > kTallestBoxEms * unitsPerEm) RebuildBox(f, *m);
   else if (m->bbox[1] < -kDeepestBoxEms * unitsPerEm)
     f.descent = Scaled(f.yUnit, -kDeepestBoxEms * unitsPerEm);

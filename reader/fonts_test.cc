@@ -180,6 +180,15 @@ TEST(FontTables, FontWordSpaceAndEm) {
       // 1000 pixels are 120 units, the box 101 pixels high, advances 50.
       {"pixel units", Metrics(1, -500, -2300, 8800, 7800, 5000) + Latin1(1) +
                           FontLine(1, 12000, 0, 0, -12000), 6, 10.1},
+      // Pixels whose units per em the stream gives, as dvips's bitmap fonts
+      // at 600 dpi: 144 a em, 120 units a thousand.
+      {"pixels, 144 an em", Metrics(1, -600, -3800, 14300, 13500, 5000) + Latin1(1) +
+                                FontLine(1, 12000, 0, 0, -12000, 1, 1, 32, 14400), 6, 17.28},
+      // pdftops's Type 3 fonts, 83.06 units an em: the box, 0.93 em high,
+      // is not that of a bitmap font.
+      {"83.06 units an em", Metrics(1, 100, -1800, 6700, 5900, 5000, 2767) + Latin1(1) +
+                                FontLine(1, 11995, 0, 0, -11995, 1, 1, 32, 8306), 3.3190165,
+       9.963047},
       // One unit per em (Type 42) at 10: advances and space in ems.
       {"one unit per em", Metrics(1, -40000, -50000, 200000, 190000, 50, 25) + Latin1(1) +
                               FontLine(1, 1000000, 0, 0, -1000000, 1, 1, 32, 100), 2.5, 10},
