@@ -377,23 +377,18 @@ def groff_document(work, name, source, args, device='ps'):
     return out, truth
 
 
-def latex_doc(work, name, fontenc):
+def latex_doc(work, name, fontenc, pdf=False):
+    """The article through latex and dvips, or through pdflatex and pdftops."""
     d = os.path.join(work, name)
     os.makedirs(d, exist_ok=True)
     with open(os.path.join(d, 'doc.tex'), 'w') as f:
         f.write(latex_document(fontenc))
-    run(['latex', '-interaction=nonstopmode', 'doc.tex'], d)
-    run(['dvips', '-q', '-o', 'doc.ps', 'doc.dvi'], d)
-    return os.path.join(d, 'doc.ps'), '\n\n'.join(ARTICLE) + '\n'
-
-
-def pdflatex_doc(work, name, fontenc):
-    d = os.path.join(work, name)
-    os.makedirs(d, exist_ok=True)
-    with open(os.path.join(d, 'doc.tex'), 'w') as f:
-        f.write(latex_document(fontenc))
-    run(['pdflatex', '-interaction=nonstopmode', 'doc.tex'], d)
-    run(['pdftops', 'doc.pdf', 'doc.ps'], d)
+    if pdf:
+        run(['pdflatex', '-interaction=nonstopmode', 'doc.tex'], d)
+        run(['pdftops', 'doc.pdf', 'doc.ps'], d)
+    else:
+        run(['latex', '-interaction=nonstopmode', 'doc.tex'], d)
+        run(['dvips', '-q', '-o', 'doc.ps', 'doc.dvi'], d)
     return os.path.join(d, 'doc.ps'), '\n\n'.join(ARTICLE) + '\n'
 
 
@@ -458,7 +453,7 @@ def main():
             print('latex or dvips missing (texlive-latex-base): LaTeX documents skipped')
         if shutil.which('pdflatex') and shutil.which('pdftops'):
             # pdfTeX's bitmap fonts, which pdftops names by their codes.
-            docs.append(('pdfLaTeX through pdftops, T1',) + pdflatex_doc(work, 'pdft1', 'T1'))
+            docs.append(('pdfLaTeX through pdftops, T1',) + latex_doc(work, 'pdft1', 'T1', pdf=True))
         tools = converters(build)
         print('%-30s %7s  %s' % ('document', 'words', '  '.join('%16s' % t for t, _ in tools)))
         for name, ps, truth in docs:
