@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -31,6 +32,11 @@ constexpr int kEndingMs = 2000;
 constexpr int kWatchMs = 100;
 
 constexpr uint64_t kMegabyte = 1 << 20;
+// How long pdffonts may take to list a PDF's fonts (less, under a shorter
+// time limit), and how much of its listing is read: past either the PDF
+// goes to pdftops.
+constexpr double kFontListSeconds = 10;
+constexpr size_t kLongestFontList = 1 << 20;
 
 std::string SystemError(const std::string& what) {
   return what + ": " + std::strerror(errno);
@@ -238,21 +244,89 @@ bool Job::StartInterpreter() {
   return true;
 }
 
-// pdftops writes the PostScript of the PDF into the interpreter's document
-// pipe; it runs in the job's group, boxed in as the interpreter is.
-bool Job::StartPdfConverter() {
+// A poppler program on the PDF as /dev/fd/3, in the job's group, boxed in
+// as the interpreter is, over the pages asked for.
+ChildSpec Job::PdfTool(const char* program, std::vector<std::string> options, int out,
+                       int err) const {
   ChildSpec child;
-  child.args = {"pdftops"};
+  child.args = {program};
+  child.args.insert(child.args.end(), options.begin(), options.end());
   if (settings.firstPage > 1)
     child.args.insert(child.args.end(), {"-f", std::to_string(settings.firstPage)});
   if (settings.lastPage > 0)
     child.args.insert(child.args.end(), {"-l", std::to_string(settings.lastPage)});
-  child.args.insert(child.args.end(), {"/dev/fd/3", "-"});
-  child.fds = {nullRead, pdfOutput, errorWrite, pdfSource};
+  child.args.push_back("/dev/fd/3");
+  child.fds = {nullRead, out, err, pdfSource};
   child.env = Environment();
   child.group = interpreter;
   child.memoryBytes = settings.memoryMegabytes * kMegabyte;
   child.fileBytes = settings.scratchMegabytes * kMegabyte;
+  return child;
+}
+
+// Whether the PDF is better read through pdftocairo: pdftops writes a
+// CID-keyed font as a composite font whose glyphs say nothing of their
+// text, where pdftocairo names them by it; but it loses the names of Type 3
+// glyphs, which pdftops keeps. So: some font CID-keyed, none Type 3, as
+// pdffonts lists them.
+bool Job::PdfWantsCairo() {
+  if (FindOnPath("pdftocairo").empty() || FindOnPath("pdffonts").empty()) return false;
+  int list[2];
+  if (pipe2(list, O_CLOEXEC) != 0) return false;
+  const char* failed;
+  pid_t pid = Spawn(PdfTool("pdffonts", {}, list[1], nullWrite), &failed);
+  close(list[1]);
+  std::string listing;
+  char buffer[4096];
+  double seconds = kFontListSeconds;
+  if (settings.timeoutSeconds > 0) seconds = std::min(seconds, settings.timeoutSeconds);
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                      std::chrono::duration<double>(seconds));
+  while (pid > 0 && listing.size() < kLongestFontList) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0 || WaitReadable(list[0], -1, static_cast<int>(left)) != 1) break;
+    ssize_t n = read(list[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    listing.append(buffer, static_cast<size_t>(n));
+  }
+  close(list[0]);
+  int status = 0;
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  // Each font a line below the rule of dashes: its name, then its type.
+  bool cid = false, type3 = false, listed = false;
+  size_t at = 0;
+  for (size_t end; at < listing.size(); at = end + 1) {
+    end = listing.find('\n', at);
+    if (end == std::string::npos) end = listing.size();
+    std::string line = listing.substr(at, end - at);
+    if (!listed) {
+      listed = line.compare(0, 4, "----") == 0;
+      continue;
+    }
+    size_t type = line.find_first_not_of(' ', line.find(' '));
+    if (type == std::string::npos) continue;
+    cid |= line.compare(type, 4, "CID ") == 0;
+    type3 |= line.compare(type, 7, "Type 3 ") == 0;
+  }
+  return cid && !type3;
+}
+
+// pdftops, or pdftocairo, writes the PostScript of the PDF into the
+// interpreter's document pipe.
+bool Job::StartPdfConverter() {
+  bool cairo = PdfWantsCairo();
+  const char* program = cairo ? "pdftocairo" : "pdftops";
+  ChildSpec child = cairo ? PdfTool(program, {"-ps", "-origpagesizes"}, pdfOutput, errorWrite)
+                          : PdfTool(program, {}, pdfOutput, errorWrite);
+  // The PDF file comes before its PostScript's, which goes to the pipe.
+  child.args.push_back("-");
   const char* failed;
   pid_t pid = Spawn(child, &failed);
   int err = errno;
@@ -261,7 +335,7 @@ bool Job::StartPdfConverter() {
   errno = err;
   if (pid < 0) {
     Stop(StopReason::none);
-    return Fail(SystemError("cannot run pdftops"), JobResult::fatal);
+    return Fail(SystemError(std::string("cannot run ") + program), JobResult::fatal);
   }
   pdfConverter = pid;
   return true;

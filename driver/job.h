@@ -1,6 +1,7 @@
 #pragma once
 // One job: one input converted by the interpreter with the preludes in
-// front of it (and, for a PDF, pdftops before it), in named steps.
+// front of it (and, for a PDF, pdftops or pdftocairo before it), in named
+// steps.
 #include <sys/types.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 
 #include "driver/input.h"
 #include "driver/options.h"
+#include "driver/platform.h"
 #include "driver/relay.h"
 #include "driver/text_output.h"
 
@@ -43,6 +45,9 @@ class Job {
   bool PreparePreludes();
   bool PrepareDocument();
   bool StartPdfConverter();
+  bool PdfWantsCairo();
+  ChildSpec PdfTool(const char* program, std::vector<std::string> options, int out,
+                    int err) const;
   bool StartInterpreter();
   bool StartWatching();
   void ReadReport();
@@ -66,8 +71,8 @@ class Job {
   std::string scratch;
   std::vector<int> preludes;
   int document = -1;   // what the interpreter reads the document from
-  int pdfSource = -1;  // the PDF that pdftops reads
-  int pdfOutput = -1;  // where pdftops writes its PostScript
+  int pdfSource = -1;  // the PDF that the converter reads
+  int pdfOutput = -1;  // where it writes its PostScript
   int reportRead = -1, errorWrite = -1, errorRead = -1, nullRead = -1, nullWrite = -1;
   // The interpreter's pid, which is its group's; negated once reaped. The
   // feeder and the watchdog read it.

@@ -1,6 +1,9 @@
 // Documents made by other tools at test time, converted through the real
 // interpreter; their words are checked against the text that the same tool
 // says it set: groff's intermediate output of the same run, or the source.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/run.h"
@@ -82,6 +85,29 @@ TEST_F(RealDocuments, ManualPageThroughPdftops) {
         "pdftops man.pdf back.ps");
   EXPECT_NE(std::string::npos, ReadFile(dir + "/back.ps").find("xyshow"));
   ExpectWords("manual page through pdftops", GroffTruth("man.Z", "pdf"), "back.ps");
+}
+
+// A PDF in a CID-keyed font, as office programs, browsers and matplotlib's
+// TrueType write them: pdftops would make it a composite font, whose text
+// cannot be read, so the PDF goes through pdftocairo, which names the
+// glyphs by their text. Without pdftocairo it goes through pdftops and
+// fails, saying why.
+TEST_F(RealDocuments, CidKeyedPdfThroughPdftocairo) {
+  const std::string pdf = DATA_DIR "/pdf/cid_truetype.pdf";
+  RunOptions o;
+  o.env.push_back({"LC_ALL", "C"});
+  RunResult r = ::Run({QUILLON, pdf}, o);
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("Read through its fonts\n\f\n", r.out);
+
+  const std::string bin = dir + "/bin";
+  mkdir(bin.c_str(), 0700);
+  for (const char* tool : {"gs", "pdftops", "pdffonts"})
+    ASSERT_EQ(0, symlink(("/usr/bin/" + std::string(tool)).c_str(), (bin + "/" + tool).c_str()));
+  o.env.push_back({"PATH", bin});
+  RunResult p = ::Run({QUILLON, pdf}, o);
+  EXPECT_EQ(1, p.status);
+  EXPECT_NE(std::string::npos, p.err.find("text in a composite font was not read")) << p.err;
 }
 
 // Paragraphs around a table in a box, whose columns are placed with no
