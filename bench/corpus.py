@@ -165,8 +165,9 @@ def truetype(work):
 
 MPL_TEXT = r'''
 import sys, matplotlib
-matplotlib.use('ps')
-matplotlib.rcParams['ps.fonttype'] = int(sys.argv[2])
+backend = 'pdf' if sys.argv[1].endswith('.pdf') else 'ps'
+matplotlib.use(backend)
+matplotlib.rcParams[backend + '.fonttype'] = int(sys.argv[2])
 matplotlib.rcParams['ps.papersize'] = 'letter'
 import matplotlib.pyplot as plt
 lines = open(sys.argv[3], encoding='utf-8').read().split('\n')
@@ -184,7 +185,8 @@ MPL_MATH = [('The speed $v_0$ grows as $t^2$ after the start, and $x_{2n}$ follo
 
 
 def matplotlib_text(work):
-    """A page of running text drawn by matplotlib, in Type 42 and Type 3 fonts."""
+    """A page of running text drawn by matplotlib, in Type 42 and Type 3 fonts, and as a
+    PDF in TrueType, which it writes as a CID-keyed font."""
     py = python_with('matplotlib')
     lines, truth = [], []
     for para in PARAGRAPHS[:4] + [PARAGRAPHS[4]]:
@@ -196,10 +198,11 @@ def matplotlib_text(work):
     src = write(os.path.join(work, 'mpl_text.txt'), '\n'.join(lines))
     script = write(os.path.join(work, 'mpl_text.py'), MPL_TEXT)
     docs = []
-    for fonttype in (42, 3):
-        ps = os.path.join(work, 'mpl_text_%d.ps' % fonttype)
+    for fonttype, kind in ((42, 'ps'), (3, 'ps'), (42, 'pdf')):
+        ps = os.path.join(work, 'mpl_text_%d.%s' % (fonttype, kind))
         run([py, script, ps, str(fonttype), src], work)
-        docs.append(('matplotlib text, Type %d' % fonttype, ps, '\n\n'.join(truth) + '\n'))
+        label = 'matplotlib text, Type %d' % fonttype if kind == 'ps' else 'matplotlib PDF, CID TrueType'
+        docs.append((label, ps, '\n\n'.join(truth) + '\n'))
     return docs
 
 
@@ -416,10 +419,12 @@ def pango(work):
     for name, lines, font in (('rtl', RTL_LINES, 'DejaVu Sans 14'),
                               ('cjk', CJK_LINES, 'Noto Sans CJK JP 14')):
         src = write(os.path.join(work, 'pango_%s.txt' % name), '\n'.join(lines) + '\n')
-        ps = os.path.join(work, 'pango_%s.ps' % name)
-        run(['pango-view', '-q', '--font=' + font, '--output=' + ps, src], work)
         label = ('Pango Hebrew, Arabic, Latin' if name == 'rtl' else 'Pango CJK')
-        docs.append((label, ps, '\n'.join(lines) + '\n'))
+        # cairo's PDF sets its fonts CID-keyed.
+        for kind in ('ps', 'pdf'):
+            out = os.path.join(work, 'pango_%s.%s' % (name, kind))
+            run(['pango-view', '-q', '--font=' + font, '--output=' + out, src], work)
+            docs.append((label + (', PDF' if kind == 'pdf' else ''), out, '\n'.join(lines) + '\n'))
     return docs
 
 
