@@ -283,22 +283,26 @@ bool Job::PdfWantsCairo() {
   auto deadline = std::chrono::steady_clock::now() +
                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                       std::chrono::duration<double>(seconds));
+  bool whole = false;  // read to its end
   while (pid > 0 && listing.size() < kLongestFontList) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0 || WaitReadable(list[0], -1, static_cast<int>(left)) != 1) break;
     ssize_t n = read(list[0], buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
+    whole = n == 0;
     if (n <= 0) break;
     listing.append(buffer, static_cast<size_t>(n));
   }
   close(list[0]);
-  int status = 0;
   if (pid > 0) {
-    kill(pid, SIGKILL);
+    if (!whole) kill(pid, SIGKILL);
+    int status = -1;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    whole = whole && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
+  if (!whole) return false;
   // Each font a line below the rule of dashes: its name, then its type.
   bool cid = false, type3 = false, listed = false;
   size_t at = 0;
