@@ -138,8 +138,8 @@ bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Font& f,
   double wy = (wordEnd_.y - wordStart_.y) / word_.width;
   double sx = (end.x - start.x) / len;
   double sy = (end.y - start.y) / len;
-  double ax = kJoinFraction * std::min(wx, sx);
-  double ay = kJoinFraction * std::min(wy, sy);
+  double ax = kJoinFraction * std::min(std::abs(wx), std::abs(sx));
+  double ay = kJoinFraction * std::min(std::abs(wy), std::abs(sy));
   double gx = start.x - wordEnd_.x;
   double gy = start.y - wordEnd_.y;
   // The word's font and the string's: the narrower word space counts.

@@ -253,6 +253,33 @@ TEST(Assembly, GapsAgainstTheWordSpace) {
   }
 }
 
+// A gap reads the same whichever way the text runs: in a font of space 2.5
+// (in-word gaps up to 1.8, breaks from 2.25), after "ab" in letters of 8 a
+// letter of 6.5 reaches 0.3 of the narrower: it joins at 1.9 and breaks at
+// 2.1 in every direction.
+TEST(Assembly, GapsReadTheSameWhicheverWayTheTextRuns) {
+  struct Way {
+    const char* what;
+    int ux, uy;  // the baseline's direction on the y-down page
+  } ways[] = {{"right", 1, 0}, {"left", -1, 0}, {"up", 0, -1}, {"down", 0, 1}};
+  for (const auto& w : ways) {
+    // Glyphs upright along the baseline: y goes a quarter turn from x.
+    const std::string font = Metrics(1, 0, -20000, 100000, 90000, 50000, 25000) + Latin1(1) +
+                             FontLine(1, 1000 * w.ux, 1000 * w.uy, 1000 * w.uy, -1000 * w.ux);
+    auto at = [&](int along) {
+      return std::pair{30000 + w.ux * along, 30000 + w.uy * along};
+    };
+    for (auto [gap, text] : {std::pair{190, "abW"}, {210, "ab W"}}) {
+      auto [x0, y0] = at(0);
+      auto [x1, y1] = at(1600);
+      auto [x2, y2] = at(1600 + gap);
+      auto [x3, y3] = at(2250 + gap);
+      std::string s = font + Str(1, x0, y0, "ab", x1, y1) + Str(1, x2, y2, "W", x3, y3) + "QP\n";
+      EXPECT_EQ(std::string(text) + "\n\f\n", Convert(s).text) << w.what << " " << gap;
+    }
+  }
+}
+
 TEST(Assembly, SeparatorRules) {
   // A font with no height: descent = ascent = 0 gives flat boxes.
   std::string flat = Metrics(2, 0, 0, 1, 0, 0) + FontLine(2, 1000, 0, 0, 0, 1, 2);
