@@ -160,10 +160,10 @@ bool Job::PrepareDocument() {
       pdfSource = CopyToMemoryFile(*stream, &complaint);
       if (pdfSource < 0) return Fail(complaint);
     }
-    // pdftops writes the document's PostScript into this pipe.
+    // The converter writes the document's PostScript into this pipe.
     int converted[2];
     if (pipe2(converted, O_CLOEXEC) != 0)
-      return Fail(SystemError("cannot make a pipe for pdftops"), JobResult::fatal);
+      return Fail(SystemError("cannot make a pipe for the PDF's PostScript"), JobResult::fatal);
     document = converted[0];
     pdfOutput = converted[1];
     return true;
@@ -327,6 +327,7 @@ bool Job::PdfWantsCairo() {
 bool Job::StartPdfConverter() {
   bool cairo = PdfWantsCairo();
   const char* program = cairo ? "pdftocairo" : "pdftops";
+  pdfConverterName = program;
   ChildSpec child = cairo ? PdfTool(program, {"-ps", "-origpagesizes"}, pdfOutput, errorWrite)
                           : PdfTool(program, {}, pdfOutput, errorWrite);
   // The PDF file comes before its PostScript's, which goes to the pipe.
@@ -495,8 +496,9 @@ JobResult Job::Judge() {
     failed = true;
     Say(name,
         WIFSIGNALED(pdfConverterStatus)
-            ? "pdftops killed by " + SignalText(WTERMSIG(pdfConverterStatus))
-            : "pdftops failed with exit status " + std::to_string(WEXITSTATUS(pdfConverterStatus)));
+            ? pdfConverterName + " killed by " + SignalText(WTERMSIG(pdfConverterStatus))
+            : pdfConverterName + " failed with exit status " +
+                  std::to_string(WEXITSTATUS(pdfConverterStatus)));
   }
   if (WIFSIGNALED(status))
     Say(name, "interpreter killed by " + SignalText(WTERMSIG(status)));

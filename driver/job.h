@@ -78,6 +78,7 @@ class Job {
   // feeder and the watchdog read it.
   std::atomic<pid_t> interpreter{0};
   pid_t pdfConverter = 0;
+  std::string pdfConverterName;  // pdftops or pdftocairo, for its messages
   int interpreterEnded = -1;  // a descriptor readable once it has ended
   int interpreterStatus = 0, pdfConverterStatus = 0;
   Feeder feeder;

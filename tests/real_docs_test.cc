@@ -108,6 +108,13 @@ TEST_F(RealDocuments, CidKeyedPdfThroughPdftocairo) {
   RunResult p = ::Run({QUILLON, pdf}, o);
   EXPECT_EQ(1, p.status);
   EXPECT_NE(std::string::npos, p.err.find("text in a composite font was not read")) << p.err;
+
+  // A pdftocairo that fails is named as the converter that failed.
+  WriteFile(bin + "/pdftocairo", "#!/bin/sh\nexit 3\n");
+  chmod((bin + "/pdftocairo").c_str(), 0700);
+  RunResult f = ::Run({QUILLON, pdf}, o);
+  EXPECT_EQ(1, f.status);
+  EXPECT_NE(std::string::npos, f.err.find("pdftocairo failed with exit status 3")) << f.err;
 }
 
 // Paragraphs around a table in a box, whose columns are placed with no
