@@ -862,12 +862,12 @@ count (stack ) print =
       "stack 0\n",
       j.run.err);
   // Each string is reported whole before it is painted, and marked where
-  // its painting failed. Operands that the operator refuses take the path
-  // of show, which reports the string before the operator judges them.
-  EXPECT_EQ((std::vector<std::string>{"axb", "xa", "ax", "ab", "ok"}), Pieces(j.stream));
+  // its painting failed. A string whose operands the operator refuses is
+  // not reported: the operator judges them first, as it paints nothing.
+  EXPECT_EQ((std::vector<std::string>{"axb", "xa", "ax", "ok"}), Pieces(j.stream));
   std::vector<bool> failed;
   for (auto& d : Only(j.stream, 'S')) failed.push_back(d.failed);
-  EXPECT_EQ((std::vector<bool>{true, true, true, true, false}), failed);
+  EXPECT_EQ((std::vector<bool>{true, true, true, false}), failed);
 }
 
 TEST_F(Prelude, KshowReportsEachCharacterAndCallsTheJob) {
