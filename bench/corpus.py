@@ -203,6 +203,11 @@ def matplotlib_text(work):
         run([py, script, ps, str(fonttype), src], work)
         label = 'matplotlib text, Type %d' % fonttype if kind == 'ps' else 'matplotlib PDF, CID TrueType'
         docs.append((label, ps, '\n\n'.join(truth) + '\n'))
+        if (fonttype, kind) == (3, 'ps'):
+            # pdfwrite makes its Type 3 fonts again at their size, shown at 1.
+            pdf = os.path.join(work, 'mpl_text_3_ps2pdf.pdf')
+            run(['ps2pdf', ps, pdf], work)
+            docs.append(('matplotlib Type 3 through ps2pdf', pdf, '\n\n'.join(truth) + '\n'))
     return docs
 
 

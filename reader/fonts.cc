@@ -160,8 +160,20 @@ void FontTables::Add(const FontDirective& d) {
     f.em = height / kBoxPerEm;
     return;
   }
-  if (m->bbox[3] - m->bbox[1] > kTallestBoxEms * unitsPerEm) RebuildBox(f, *m);
-  else if (m->bbox[1] < -kDeepestBoxEms * unitsPerEm)
+  double boxUnits = m->bbox[3] - m->bbox[1];
+  if (boxUnits > kTallestBoxEms * unitsPerEm) {
+    // A box as tall as a few of the glyphs' advances is in their units, and
+    // the matrix holds a size besides (a Type 3 font that pdfwrite made at
+    // its size, shown at 1): the box gives the em. One far taller than the
+    // advances is in other units (TrueType's 2048 in a Type 42 font of one
+    // unit per em), and the box is made again from the advances.
+    double widest = WidestAdvance(*m);
+    if (widest > 0 && boxUnits <= kTallestBoxEms * widest) {
+      f.em = height / kBoxPerEm;
+      return;
+    }
+    RebuildBox(f, *m);
+  } else if (m->bbox[1] < -kDeepestBoxEms * unitsPerEm)
     f.descent = Scaled(f.yUnit, -kDeepestBoxEms * unitsPerEm);
 }
 

@@ -189,6 +189,12 @@ TEST(FontTables, FontWordSpaceAndEm) {
       {"83.06 units an em", Metrics(1, 100, -1800, 6700, 5900, 5000, 2767) + Latin1(1) +
                                 FontLine(1, 11995, 0, 0, -11995, 1, 1, 32, 8306), 3.3190165,
        9.963047},
+      // A Type 3 font that pdfwrite made at 10 points, shown at 1: its
+      // matrix gives 204.79 units an em, but its box and advances are in
+      // 2048 an em. The box, 3472 units high, gives the em.
+      {"a size in the matrix", Metrics(1, -209000, -94800, 367300, 252400, 130000, 65100) +
+                                   Latin1(1) + FontLine(1, 488, 0, 0, -488, 1, 1, 32, 20479),
+       3.17688, 16.94336 / 1.2},
       // One unit per em (Type 42) at 10: advances and space in ems.
       {"one unit per em", Metrics(1, -40000, -50000, 200000, 190000, 50, 25) + Latin1(1) +
                               FontLine(1, 1000000, 0, 0, -1000000, 1, 1, 32, 100), 2.5, 10},
