@@ -154,26 +154,23 @@ void FontTables::Add(const FontDirective& d) {
   // Type 1.
   f.em = std::hypot(f.yUnit.x, f.yUnit.y) * unitsPerEm / 1000;
   double height = std::hypot(f.ascent.x - f.descent.x, f.ascent.y - f.descent.y);
-  // A bitmap font whose matrix says nothing of its size, its units pixels
-  // under a matrix of a thousand: its box gives the em.
-  if (height * kBoxesPerPixelEm < f.em) {
+  double boxUnits = m->bbox[3] - m->bbox[1];
+  const bool tallBox = boxUnits > kTallestBoxEms * unitsPerEm;
+  const double widest = tallBox ? WidestAdvance(*m) : 0;
+  // The box gives the em of a bitmap font whose matrix says nothing of its
+  // size, its units pixels under a matrix of a thousand, and of a font whose
+  // box, too tall for its matrix, is as tall as a few of its advances: its
+  // units are theirs, and the matrix holds a size besides (a Type 3 font
+  // that pdfwrite made at its size, shown at 1).
+  if (height * kBoxesPerPixelEm < f.em ||
+      (widest > 0 && boxUnits <= kTallestBoxEms * widest)) {
     f.em = height / kBoxPerEm;
     return;
   }
-  double boxUnits = m->bbox[3] - m->bbox[1];
-  if (boxUnits > kTallestBoxEms * unitsPerEm) {
-    // A box as tall as a few of the glyphs' advances is in their units, and
-    // the matrix holds a size besides (a Type 3 font that pdfwrite made at
-    // its size, shown at 1): the box gives the em. One far taller than the
-    // advances is in other units (TrueType's 2048 in a Type 42 font of one
-    // unit per em), and the box is made again from the advances.
-    double widest = WidestAdvance(*m);
-    if (widest > 0 && boxUnits <= kTallestBoxEms * widest) {
-      f.em = height / kBoxPerEm;
-      return;
-    }
-    RebuildBox(f, *m);
-  } else if (m->bbox[1] < -kDeepestBoxEms * unitsPerEm)
+  // A box far taller than the advances is in other units (TrueType's 2048
+  // in a Type 42 font of one unit per em): it is made again from them.
+  if (tallBox) RebuildBox(f, *m);
+  else if (m->bbox[1] < -kDeepestBoxEms * unitsPerEm)
     f.descent = Scaled(f.yUnit, -kDeepestBoxEms * unitsPerEm);
 }
 

@@ -128,6 +128,16 @@ bool SameDirection(double a, double b, double c, double e) {
   return (b == 0 && e == 0 && a * c > 0) || (a == 0 && c == 0 && b * e > 0) || a * e == c * b;
 }
 
+// Whether a word that starts at start, in the frame fr, starts where
+// something that ends at end ends, on its baseline: overlapping it by less
+// than kLeftwardOverlapEm of em, and short of the in-word gap join.
+bool StartsWhereEnds(const Frame& fr, Pair start, Pair end, double em, double join) {
+  Pair h{start.x - end.x, start.y - end.y};
+  double along = Dot(h, fr.along), across = Dot(h, fr.across);
+  return along > -kLeftwardOverlapEm * em && along < join &&
+         std::abs(across) < kSameBaselineEm * em;
+}
+
 }  // namespace
 
 // Whether a string from start to end with text of width len, in font f,
@@ -167,19 +177,17 @@ bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Font& f,
                        end.y - start.y);
 }
 
+
 // Whether the string continues the pending word leftward, as the glyphs
 // of right-to-left script are placed, one of them being such a glyph.
 bool WordAssembler::JoinsLeftward(Pair start, Pair end, const Text& text, const Font& f) const {
   if (!RightToLeft(text) && !wordRightToLeft_) return false;
   Frame fr = WordFrame(*wordFont_, wordStart_, wordEnd_);
-  Pair h{wordStart_.x - end.x, wordStart_.y - end.y};
-  double along = Dot(h, fr.along), across = Dot(h, fr.across);
-  double em = std::min(wordFont_->em, f.em);
   GapLimits a = Limits(*wordFont_, &f != wordFont_), b = Limits(f, &f != wordFont_);
   return Dot({end.x - start.x, end.y - start.y}, fr.along) > 0 &&
          Dot({wordStart_.x - start.x, wordStart_.y - start.y}, fr.along) > 0 &&
-         along > -kLeftwardOverlapEm * em && along < std::min(a.join, b.join) &&
-         std::abs(across) < kSameBaselineEm * em;
+         StartsWhereEnds(fr, wordStart_, end, std::min(wordFont_->em, f.em),
+                         std::min(a.join, b.join));
 }
 
 // Whether a word placed so lies to the left of the last word on its line,
@@ -195,13 +203,8 @@ bool LeftOnLine(const Placed& word, const Placed& last) {
 // ends at end ends, as its glyphs touch one another: a Hebrew prefix with
 // its hyphen and the Latin word after it are one word.
 bool WordAssembler::ReachesEnd(const std::optional<Pair>& end) const {
-  if (!end) return false;
-  Frame fr = WordFrame(*wordFont_, wordStart_, wordEnd_);
-  Pair h{wordStart_.x - end->x, wordStart_.y - end->y};
-  double along = Dot(h, fr.along), across = Dot(h, fr.across);
-  double em = wordFont_->em;
-  return along > -kLeftwardOverlapEm * em && along < Limits(*wordFont_, true).join &&
-         std::abs(across) < kSameBaselineEm * em;
+  return end && StartsWhereEnds(WordFrame(*wordFont_, wordStart_, wordEnd_), wordStart_, *end,
+                                wordFont_->em, Limits(*wordFont_, true).join);
 }
 
 void WordAssembler::Write(const Text& text, const Placed& box, Pair end, bool separated,
