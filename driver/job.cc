@@ -328,8 +328,9 @@ bool Job::StartPdfConverter() {
   bool cairo = PdfWantsCairo();
   const char* program = cairo ? "pdftocairo" : "pdftops";
   pdfConverterName = program;
-  ChildSpec child = cairo ? PdfTool(program, {"-ps", "-origpagesizes"}, pdfOutput, errorWrite)
-                          : PdfTool(program, {}, pdfOutput, errorWrite);
+  std::vector<std::string> options;
+  if (cairo) options = {"-ps", "-origpagesizes"};
+  ChildSpec child = PdfTool(program, options, pdfOutput, errorWrite);
   // The PDF file comes before its PostScript's, which goes to the pipe.
   child.args.push_back("-");
   const char* failed;
