@@ -410,6 +410,10 @@ const Packed& GlyphTranslator::Lookup(const Encoding& E, unsigned char c) const 
   // Unsigned, so that a negative index lands among the unknown ones.
   uint32_t g = static_cast<uint32_t>(E.glyphs[c]);
   if (g == 0 && E.trueType) g = kTTFirst + c;
+  return LookupEntry(g);
+}
+
+const Packed& GlyphTranslator::LookupEntry(uint32_t g) const {
   if (g < kGlyphCount) [[likely]]
     return tables.index[g];
   if (g == static_cast<uint32_t>(contract::kUnknownGlyph)) return tables.unknown;
@@ -432,12 +436,19 @@ void GlyphTranslator::Append(Text& text, const Packed& g) const {
 }
 
 void GlyphTranslator::TranslateOther(const Encoding& E, unsigned char c, Text& text) const {
-  Append(text, Lookup(E, c));
+  AppendHyphenated(text, Lookup(E, c));
+}
+
+void GlyphTranslator::AppendHyphenated(Text& text, const Packed& g) const {
+  Append(text, g);
   // Latin-1 output has plain hyphens only.
   if (charset_ == Charset::latin1 && !text.bytes.empty() && text.bytes.back() == '\xAD')
     text.bytes.back() = '-';
 }
 
+void GlyphTranslator::TranslateEntry(int32_t entry, Text& text) const {
+  AppendHyphenated(text, LookupEntry(static_cast<uint32_t>(entry)));
+}
 
 int32_t GlyphTranslator::Register(const char32_t* cps, size_t n) {
   // A letter and a combining accent after it are the accented letter.

@@ -39,6 +39,9 @@ class GlyphTranslator {
     for (char c : bytes) Translate(E, static_cast<unsigned char>(c), text);
   }
 
+  // Appends the text of an encoding entry, as Register gives one.
+  void TranslateEntry(int32_t entry, Text& text) const;
+
   // The encoding entry of a glyph that stands for the n characters at cps,
   // which the stream gave for a name outside the glyph table (QU).
   int32_t Register(const char32_t* cps, size_t n);
@@ -55,7 +58,9 @@ class GlyphTranslator {
  private:
   void TranslateOther(const Encoding& E, unsigned char c, Text& text) const;
   const Packed& Lookup(const Encoding& E, unsigned char c) const;
+  const Packed& LookupEntry(uint32_t g) const;
   void Append(Text& text, const Packed& g) const;
+  void AppendHyphenated(Text& text, const Packed& g) const;
 
   Charset charset_;
   // The glyphs that the stream gave by their characters: each distinct

@@ -5,6 +5,7 @@
 
 #include "reader/cutter.h"
 #include "reader/fonts.h"
+#include "reader/glyph_source.h"
 #include "reader/glyphs.h"
 #include "reader/page.h"
 #include "reader/sink.h"
@@ -50,10 +51,22 @@ void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options, b
   }
 }
 
-ReportResult Convert(StreamParser& parser, std::FILE* out, const ConvertOptions& options) {
+// The stages after the glyphs, for a source that gives them with their text.
+template <typename Source>
+void ReadGlyphs(Source& in, std::FILE* out, const ConvertOptions& options) {
+  GlyphTranslator glyphs(options.charset);
+  TextSink sink(out, options.charset == Charset::utf8);
+  PageStage page(sink, options.layout, options.charset);
+  WordAssembler words(options.charset, page);
+  GlyphSource source(glyphs, words);
+  source.Read(in);
+}
+
+template <typename Reading>
+ReportResult Caught(Reading read) {
   bool unread = false;
   try {
-    Read(parser, out, options, unread);
+    read(unread);
   } catch (const Truncated&) {
     return {StreamEnd::truncated, "", unread};
   } catch (const MalformedReport& m) {
@@ -63,7 +76,20 @@ ReportResult Convert(StreamParser& parser, std::FILE* out, const ConvertOptions&
   return {StreamEnd::complete, "", unread};
 }
 
+ReportResult Convert(StreamParser& parser, std::FILE* out, const ConvertOptions& options) {
+  return Caught([&](bool& unread) { Read(parser, out, options, unread); });
+}
+
 }  // namespace
+
+ReportResult ConvertGlyphs(int in, std::FILE* out, const ConvertOptions& options) {
+  return Caught([&](bool&) { ReadGlyphs(in, out, options); });
+}
+
+ReportResult ConvertGlyphs(std::string_view stream, std::FILE* out,
+                           const ConvertOptions& options) {
+  return Caught([&](bool&) { ReadGlyphs(stream, out, options); });
+}
 
 ReportResult ConvertReport(int in, std::FILE* out, const ConvertOptions& options) {
   StreamParser parser(in);

@@ -44,6 +44,11 @@ ReportResult ConvertReport(int in, std::FILE* out, const ConvertOptions& options
 ReportResult ConvertReport(std::string_view stream, std::FILE* out,
                            const ConvertOptions& options);
 
+// Reads the glyph stream of quillon-pdf (see reader/glyph_source.h) from
+// descriptor in, or from memory, to its end and writes the text to out.
+ReportResult ConvertGlyphs(int in, std::FILE* out, const ConvertOptions& options);
+ReportResult ConvertGlyphs(std::string_view stream, std::FILE* out, const ConvertOptions& options);
+
 // The names by which the driver knows the reader.
 using FilterResult = ReportResult;
 inline ReportResult Filter(int in, std::FILE* out, Charset charset = Charset::latin1) {

@@ -1,0 +1,337 @@
+// Reading the glyph stream and running its glyphs together.
+#include "reader/glyph_source.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "reader/stream.h"
+
+namespace {
+
+constexpr size_t kBufferSize = 1 << 16;
+constexpr double kPlaceScale = 100;
+constexpr double kFineScale = 10000;
+// The prelude's bound on a coordinate, in hundredths, holds here too.
+constexpr int64_t kLargestNumber = int64_t{1} << 50;
+// No font is numbered, and no glyph has an id, past these.
+constexpr int64_t kMostFonts = 1 << 20;
+constexpr int64_t kMostGlyphs = 1 << 20;
+// A glyph whose origin is within this many ems of where the glyph before
+// it ended goes into the same run: kerning and rounding move glyphs that
+// little, and the word assembler would join them all the same.
+constexpr double kTouchingEm = 0.01;
+// The highest code point and the replacement character, which means unknown.
+constexpr int64_t kLastCodePoint = 0x10FFFF;
+constexpr int64_t kReplacement = 0xFFFD;
+// A font's box sizes its lines when it stands this high, in ems, and no
+// deeper than the deepest that sizes a line; else ascender and descender.
+constexpr double kLowestBox = 0.5, kTallestBox = 4, kDeepestBox = 1.5;
+// A font that gives neither: its lines' usual reach.
+constexpr double kUsualDescent = -0.2, kUsualAscent = 0.8;
+
+// What the Adobe glyph list puts in the private use area for the Symbol
+// font's pieces of tall delimiters and its serif and sans signs, and its
+// angle brackets, as the characters they are (the PostScript route reads
+// the same glyphs so, by their names).
+struct Remapped {
+  char32_t from, to;
+};
+constexpr Remapped kGlyphListCharacters[] = {
+    {0x2329, 0x27E8}, {0x232A, 0x27E9}, {0xF6D9, 0x00AE}, {0xF6DA, 0x00A9}, {0xF6DB, 0x2122},
+    {0xF8E5, 0x203E}, {0xF8E6, 0x23D0}, {0xF8E7, 0x23AF}, {0xF8E8, 0x00AE}, {0xF8E9, 0x00A9},
+    {0xF8EA, 0x2122}, {0xF8EB, 0x239B}, {0xF8EC, 0x239C}, {0xF8ED, 0x239D}, {0xF8EE, 0x23A1},
+    {0xF8EF, 0x23A2}, {0xF8F0, 0x23A3}, {0xF8F1, 0x23A7}, {0xF8F2, 0x23A8}, {0xF8F3, 0x23A9},
+    {0xF8F4, 0x23AA}, {0xF8F5, 0x23AE}, {0xF8F6, 0x239E}, {0xF8F7, 0x239F}, {0xF8F8, 0x23A0},
+    {0xF8F9, 0x23A4}, {0xF8FA, 0x23A5}, {0xF8FB, 0x23A6}, {0xF8FC, 0x23AB}, {0xF8FD, 0x23AC},
+    {0xF8FE, 0x23AD},
+};
+
+char32_t Remap(char32_t c) {
+  for (const Remapped& r : kGlyphListCharacters)
+    if (r.from == c) return r.to;
+  return c;
+}
+
+// The characters of TeX's T1 codes where they are not printable ASCII:
+// the quotes, dashes and ligatures below 32 and the letters from 192 on,
+// most of them Latin-1's. pdfTeX's bitmap fonts are Type 3 fonts in T1
+// whose glyph names say nothing, and the PDF library reads such a code as
+// itself. Empty: a code T1 gives no character.
+std::u32string TexT1(int64_t code) {
+  switch (code) {
+    case 0x10: return U"\u201C";
+    case 0x11: return U"\u201D";
+    case 0x15: return U"\u2013";
+    case 0x16: return U"\u2014";
+    case 0x1B: return U"ff";
+    case 0x1C: return U"fi";
+    case 0x1D: return U"fl";
+    case 0x1E: return U"ffi";
+    case 0x1F: return U"ffl";
+    case 0xD7: return U"\u0152";
+    case 0xDF: return U"SS";
+    case 0xF7: return U"\u0153";
+    case 0xFF: return U"\u00DF";
+    default: return code >= 0xC0 && code < 0xFF ? std::u32string(1, static_cast<char32_t>(code))
+                                                  : U"";
+  }
+}
+
+bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+Pair Times(Pair v, double k) { return {v.x * k, v.y * k}; }
+
+// An end in hundredths, as origins come: a glyph that starts where the one
+// before ends is not set back into it by a rounding error.
+double Hundredths(double v) { return std::floor(v * kPlaceScale + 0.5) / kPlaceScale; }
+
+}  // namespace
+
+size_t GlyphSource::FaceHash::operator()(const FaceKey& k) const {
+  size_t h = static_cast<size_t>(k.font) * 31 + static_cast<size_t>(k.vertical);
+  for (int64_t v : k.m) h = h * 1000003 ^ static_cast<size_t>(v);
+  return h;
+}
+
+void GlyphSource::Read(int fd) {
+  fd_ = fd;
+  buffer_.reset(new char[kBufferSize]);
+  data_ = buffer_.get();
+  Run();
+}
+
+void GlyphSource::Read(std::string_view bytes) {
+  data_ = bytes.data();
+  len_ = bytes.size();
+  Run();
+}
+
+int GlyphSource::Get() {
+  if (pos_ < len_) [[likely]]
+    return static_cast<unsigned char>(data_[pos_++]);
+  return Refill();
+}
+
+int GlyphSource::Refill() {
+  if (fd_ < 0) return EOF;
+  ssize_t n;
+  do n = read(fd_, buffer_.get(), kBufferSize);
+  while (n < 0 && errno == EINTR);
+  pos_ = len_ = 0;
+  if (n <= 0) return EOF;
+  len_ = static_cast<size_t>(n);
+  pos_ = 1;
+  return static_cast<unsigned char>(data_[0]);
+}
+
+// One decimal integer after blanks, within the line.
+int64_t GlyphSource::Number() {
+  int c;
+  do c = Get();
+  while (IsBlank(c));
+  if (c == EOF) throw Truncated{};
+  bool negative = c == '-';
+  if (negative) c = Get();
+  if (c == EOF) throw Truncated{};
+  if (c < '0' || c > '9') RejectReport("number expected");
+  int64_t value = 0;
+  for (;;) {
+    value = value * 10 + (c - '0');
+    if (value > kLargestNumber) RejectReport("number too large");
+    if (pos_ < len_ && static_cast<unsigned char>(data_[pos_] - '0') < 10) {
+      c = data_[pos_++];
+      continue;
+    }
+    if (pos_ < len_) break;
+    c = Refill();
+    if (c == EOF) throw Truncated{};
+    if (c < '0' || c > '9') {
+      --pos_;
+      break;
+    }
+  }
+  return negative ? -value : value;
+}
+
+void GlyphSource::EndOfLine() {
+  int c;
+  do c = Get();
+  while (IsBlank(c));
+  if (c == EOF) throw Truncated{};
+  if (c != '\n') RejectReport("end of line expected");
+}
+
+void GlyphSource::Run() {
+  for (;;) {
+    int c = Get();
+    switch (c) {
+      case EOF: EndPiece(); words_.EndText(); return;
+      case 'G': ReadGlyph(); break;
+      case 'W': ReadAdvance(); break;
+      case 'S': ReadSpan(); break;
+      case 'C': ReadMore(); break;
+      case 'F': ReadFont(); break;
+      case 'P':
+        Number();  // the page's size, which the text does not need
+        Number();
+        EndOfLine();
+        break;
+      case 'E': EndOfLine(); EndPage(); break;
+      default: RejectReport("unknown directive");
+    }
+  }
+}
+
+void GlyphSource::ReadFont() {
+  int64_t n = Number();
+  if (n < 0 || n > kMostFonts || static_cast<size_t>(n) != fonts_.size())
+    RejectReport("font out of order");
+  FontInfo f;
+  f.space = static_cast<double>(Number()) / kFineScale;
+  f.ascent = static_cast<double>(Number()) / kFineScale;
+  f.descent = static_cast<double>(Number()) / kFineScale;
+  f.bottom = static_cast<double>(Number()) / kFineScale;
+  f.top = static_cast<double>(Number()) / kFineScale;
+  f.type3 = Number() != 0;
+  // The name, which the text does not need, to the line's end.
+  int c;
+  while ((c = Get()) != '\n')
+    if (c == EOF) throw Truncated{};
+  fonts_.push_back(std::move(f));
+}
+
+void GlyphSource::ReadSpan() {
+  int64_t n = Number();
+  if (n < 0 || static_cast<size_t>(n) >= fonts_.size()) RejectReport("undefined font number");
+  int64_t m[4];
+  for (int64_t& v : m) v = Number();
+  int64_t vertical = Number();
+  EndOfLine();
+  font_ = &fonts_[static_cast<size_t>(n)];
+  vertical_ = vertical != 0;
+  face_ = &FaceFor(static_cast<int32_t>(n), m);
+}
+
+// A font under one matrix, as the word assembler measures it: its em, its
+// word space and how far its lines reach, on the page.
+const Font& GlyphSource::FaceFor(int32_t font, const int64_t (&matrix)[4]) {
+  FaceKey key{font, vertical_, {matrix[0], matrix[1], matrix[2], matrix[3]}};
+  if (auto found = faceIndex_.find(key); found != faceIndex_.end()) return *found->second;
+  const FontInfo& info = fonts_[static_cast<size_t>(font)];
+  Font& f = faces_.emplace_back();
+  f.xUnit = {static_cast<double>(matrix[0]) / kFineScale,
+             static_cast<double>(matrix[1]) / kFineScale};
+  f.yUnit = {static_cast<double>(matrix[2]) / kFineScale,
+             static_cast<double>(matrix[3]) / kFineScale};
+  f.encoding = &noEncoding_;
+  double bottom = info.bottom, top = info.top;
+  if (!(top - bottom >= kLowestBox && top - bottom <= kTallestBox && bottom <= 0 && top > 0)) {
+    bottom = info.descent, top = info.ascent;
+    if (!(top - bottom >= kLowestBox && top - bottom <= kTallestBox && bottom <= 0 && top > 0))
+      bottom = kUsualDescent, top = kUsualAscent;
+  }
+  bottom = std::max(bottom, -kDeepestBox);
+  f.descent = Times(f.yUnit, bottom);
+  f.ascent = Times(f.yUnit, top);
+  f.em = std::hypot(f.yUnit.x, f.yUnit.y);
+  f.wordSpace = info.space > 0 ? info.space * std::hypot(f.xUnit.x, f.xUnit.y) : 0;
+  faceIndex_.emplace(key, &f);
+  return f;
+}
+
+void GlyphSource::ReadAdvance() {
+  int64_t glyph = Number();
+  int64_t advance = Number();
+  EndOfLine();
+  if (!font_) RejectReport("advance before any font");
+  if (glyph < 0 || glyph > kMostGlyphs) RejectReport("glyph out of range");
+  std::vector<double>& table = font_->advance[vertical_];
+  if (static_cast<size_t>(glyph) >= table.size())
+    table.resize(static_cast<size_t>(glyph) + 1, std::numeric_limits<double>::quiet_NaN());
+  table[static_cast<size_t>(glyph)] = static_cast<double>(advance) / kFineScale;
+}
+
+void GlyphSource::Character(int64_t cp, Text& text) {
+  if (cp < 0) return;
+  int32_t& entry = entries_[cp];
+  if (entry == 0) {
+    if (cp < 32 || cp == kReplacement || cp > kLastCodePoint || (cp >= 0x7F && cp < 0xA0)) {
+      entry = contract::kUnknownGlyph;
+    } else {
+      const char32_t c = Remap(static_cast<char32_t>(cp));
+      entry = glyphs_.Register(&c, 1);
+    }
+  }
+  glyphs_.TranslateEntry(entry, text);
+}
+
+void GlyphSource::TexCode(int64_t code, Text& text) {
+  int32_t& entry = texEntries_[static_cast<uint8_t>(code)];
+  if (entry == 0) {
+    std::u32string cps = TexT1(code);
+    entry = cps.empty() ? contract::kUnknownGlyph : glyphs_.Register(cps.data(), cps.size());
+  }
+  glyphs_.TranslateEntry(entry, text);
+}
+
+void GlyphSource::ReadGlyph() {
+  Pair at{static_cast<double>(Number()) / kPlaceScale, static_cast<double>(Number()) / kPlaceScale};
+  int64_t glyph = Number();
+  int64_t cp = Number();
+  EndOfLine();
+  if (!face_) RejectReport("glyph before any font");
+  const std::vector<double>& table = font_->advance[vertical_];
+  if (glyph < 0 || static_cast<size_t>(glyph) >= table.size() || std::isnan(table[glyph]))
+    RejectReport("glyph without an advance");
+  const double advance = table[static_cast<size_t>(glyph)];
+  // Across, a glyph moves down its font's y; along, by its x.
+  const Pair move = vertical_ ? Times(face_->yUnit, -advance) : Times(face_->xUnit, advance);
+  const Pair end{Hundredths(at.x + move.x), Hundredths(at.y + move.y)};
+  if (cp == ' ') {
+    EndPiece();
+    lastInPiece_ = false;
+    return;
+  }
+  if (!piece_.empty()) {
+    const double reach = kTouchingEm * face_->em;
+    const double dx = at.x - pieceEnd_.x, dy = at.y - pieceEnd_.y;
+    if (pieceFace_ != face_ || dx * dx + dy * dy > reach * reach) EndPiece();
+  }
+  if (piece_.empty()) {
+    pieceStart_ = at;
+    pieceFace_ = face_;
+  }
+  if (font_->type3 && cp == glyph && (cp < ' ' || cp > '~')) TexCode(cp, piece_);
+  else Character(cp, piece_);
+  pieceEnd_ = end;
+  lastInPiece_ = true;
+  if (piece_.bytes.size() >= WordAssembler::kLongestWord) EndPiece();
+}
+
+void GlyphSource::ReadMore() {
+  int64_t cp = Number();
+  EndOfLine();
+  if (cp == ' ') return;
+  if (lastInPiece_) Character(cp, piece_);
+}
+
+void GlyphSource::EndPiece() {
+  if (piece_.empty()) return;
+  words_.AddString(*pieceFace_, pieceStart_, pieceEnd_, piece_);
+  piece_.clear();
+}
+
+void GlyphSource::EndPage() {
+  EndPiece();
+  lastInPiece_ = false;
+  words_.EndPage();
+  // No word of the page is pending now: its faces may go.
+  faceIndex_.clear();
+  faces_.clear();
+  face_ = nullptr;
+  font_ = nullptr;
+}

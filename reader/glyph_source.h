@@ -1,0 +1,109 @@
+#pragma once
+// The glyph source: reads the glyph stream that quillon-pdf writes, where
+// every glyph comes with its own text and place, and hands the word
+// assembler the runs of glyphs that touch, as the string cutter hands it
+// the pieces of a PostScript string. Neither the report stream's parser
+// nor its font tables take part.
+//
+// The stream, one directive a line, numbers as decimal integers: places in
+// hundredths of a device unit (points, y down, the page's top left corner
+// at 0 0), matrices and measures in ten-thousandths.
+//   P width height            a page begins
+//   F n space ascent descent bottom top type3 name
+//                             font n: its space's advance, its ascender and
+//                             descender, its box's bottom and top, in ems;
+//                             whether it is a Type 3 font; its name
+//   S n a b c d vertical      the glyphs that follow are in font n under the
+//                             device matrix [a b c d] of one em
+//   W glyph advance           the advance of a glyph of the current font, in
+//                             ems, given once a font, glyph and direction
+//   G x y glyph character     a glyph at its origin: its Unicode character,
+//                             -1 for none of its own (a second glyph of one
+//                             character), 0xFFFD or below 32 for unknown
+//   C character               one more character of the glyph before
+//   E                         the page ends (a page not read has no P)
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "reader/fonts.h"
+#include "reader/glyphs.h"
+#include "reader/text.h"
+#include "reader/words.h"
+
+class GlyphSource {
+ public:
+  GlyphSource(GlyphTranslator& glyphs, WordAssembler& words)
+      : glyphs_(glyphs), words_(words) {}
+
+  // Reads descriptor fd, which stays the caller's, to the stream's end.
+  // Throws Truncated at end of file inside a directive, and rejects a
+  // stream that breaks the format through RejectReport.
+  void Read(int fd);
+  // The same from memory.
+  void Read(std::string_view bytes);
+
+ private:
+  struct FontInfo {
+    double space, ascent, descent, bottom, top;
+    bool type3;
+    std::vector<double> advance[2];  // by glyph id, in ems; NaN where none was given
+  };
+
+  void Run();
+  int Get();
+  int Refill();
+  int64_t Number();
+  void EndOfLine();
+  void ReadFont();
+  void ReadSpan();
+  void ReadAdvance();
+  void ReadGlyph();
+  void ReadMore();
+  void EndPage();
+  void EndPiece();
+  void Character(int64_t cp, Text& text);
+  void TexCode(int64_t code, Text& text);
+  const Font& FaceFor(int32_t font, const int64_t (&matrix)[4]);
+
+  GlyphTranslator& glyphs_;
+  WordAssembler& words_;
+
+  int fd_ = -1;
+  std::unique_ptr<char[]> buffer_;
+  const char* data_ = nullptr;
+  size_t pos_ = 0, len_ = 0;
+
+  std::vector<FontInfo> fonts_;
+  // The faces of this page's spans, each at a fixed address for the word
+  // assembler, which knows a font by it; made again each page.
+  std::deque<Font> faces_;
+  struct FaceKey {
+    int32_t font, vertical;
+    int64_t m[4];
+    bool operator==(const FaceKey&) const = default;
+  };
+  struct FaceHash {
+    size_t operator()(const FaceKey& k) const;
+  };
+  std::unordered_map<FaceKey, const Font*, FaceHash> faceIndex_;
+  Encoding noEncoding_{};
+
+  // The current span.
+  FontInfo* font_ = nullptr;
+  const Font* face_ = nullptr;
+  int vertical_ = 0;
+  // The run of touching glyphs not yet given on.
+  Text piece_;
+  Text glyph_;
+  Pair pieceStart_{}, pieceEnd_{};
+  const Font* pieceFace_ = nullptr;
+  bool lastInPiece_ = false;  // the last glyph read went into piece_
+  // Single characters' entries in the glyph translator, by code point.
+  std::unordered_map<int64_t, int32_t> entries_;
+  std::array<int32_t, 256> texEntries_{};
+};
