@@ -1,0 +1,118 @@
+// The glyph stream of quillon-pdf, from its bytes to the text.
+#include "reader/glyph_source.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "reader/ocr_ps.h"
+
+namespace {
+
+// A 10-point font whose glyphs all advance half an em, its space 0.25 em.
+const std::string kFont = "F 0 2500 7500 -2500 -2500 7500 0 Times\nS 0 100000 0 0 -100000 0\n";
+
+// Glyph lines for the text, from x (in points) on the baseline at y 100,
+// each glyph its own code point and glyph id, advancing 5 points.
+std::string Glyphs(const std::u32string& text, double x) {
+  std::string s;
+  for (char32_t c : text) {
+    s += "W " + std::to_string(c) + " 5000\n";
+    s += "G " + std::to_string(static_cast<long>(x * 100)) + " 10000 " + std::to_string(c) + " " +
+         std::to_string(c) + "\n";
+    x += 5;
+  }
+  return s;
+}
+
+struct Converted {
+  std::string text;
+  ReportResult result;
+};
+
+Converted Convert(const std::string& stream, Charset charset = Charset::utf8) {
+  char* data = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&data, &size);
+  ConvertOptions options;
+  options.charset = charset;
+  ReportResult r = ConvertGlyphs(stream, out, options);
+  std::fclose(out);
+  Converted c{std::string(data, size), r};
+  std::free(data);
+  return c;
+}
+
+TEST(GlyphSource, Text) {
+  struct Case {
+    const char* what;
+    std::string stream, utf8, latin1;
+  } cases[] = {
+      {"touching glyphs are one word, a space glyph breaks it",
+       "P 61200 79200\n" + kFont + Glyphs(U"to be", 10) + "E\n", "to be\n\f\n", "to be\n\f\n"},
+      {"a gap of a word space without a space glyph breaks the word too",
+       "P 61200 79200\n" + kFont + Glyphs(U"ab", 10) + Glyphs(U"cd", 23) + "E\n",
+       "ab cd\n\f\n", "ab cd\n\f\n"},
+      {"a ligature's further characters follow its glyph",
+       "P 61200 79200\n" + kFont + "W 7 5000\nG 1000 10000 7 102\nC 105\n" +
+           Glyphs(U"ne", 15) + "E\n",
+       "fine\n\f\n", "fine\n\f\n"},
+      {"a glyph without text of its own adds none; an unknown one is #",
+       "P 61200 79200\n" + kFont + "W 7 5000\nG 1000 10000 7 97\nG 1500 10000 7 -1\n" +
+           "G 2000 10000 7 65533\nG 2500 10000 7 3\nE\n",
+       "a##\n\f\n", "a##\n\f\n"},
+      {"the Symbol font's pieces of braces read as themselves, not the private use area",
+       "P 61200 79200\n" + kFont + "W 7 5000\nG 1000 10000 7 63732\nE\n", "\u23AA\n\f\n",
+       "#\n\f\n"},
+      {"a Type 3 font's codes that the library read as themselves are TeX's T1",
+       "P 61200 79200\nF 0 0 7000 -2000 -2000 7000 1 F33\nS 0 100000 0 0 -100000 0\n"
+       "W 28 5000\nW 118 5000\nW 101 5000\nW 255 5000\n"
+       "G 1000 10000 118 118\nG 1500 10000 28 28\nG 2000 10000 118 118\nG 2500 10000 101 101\n"
+       "G 3000 10000 255 255\nE\n",
+       "vfive\xC3\x9F\n\f\n", "vfive\xDF\n\f\n"},
+      {"pages that were not read end empty, each with its form feed",
+       "E\nE\nP 61200 79200\n" + kFont + Glyphs(U"x", 10) + "E\n", "\f\n\f\nx\n\f\n",
+       "\f\n\f\nx\n\f\n"},
+      {"lines below one another", "P 61200 79200\n" + kFont + Glyphs(U"up", 10) +
+                                      "G 1000 12000 117 117\nG 1500 12000 112 112\nE\n",
+       "up\nup\n\f\n", "up\nup\n\f\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Converted u = Convert(c.stream, Charset::utf8);
+    EXPECT_EQ(u.result.end, StreamEnd::complete) << u.result.message;
+    EXPECT_EQ(u.text, c.utf8);
+    EXPECT_EQ(Convert(c.stream, Charset::latin1).text, c.latin1);
+  }
+}
+
+TEST(GlyphSource, BrokenStreams) {
+  struct Case {
+    std::string stream;
+    StreamEnd end;
+    std::string message;
+  } cases[] = {
+      {"X\n", StreamEnd::malformed, "unknown directive"},
+      {"F 1 0 0 0 0 0 0 a\n", StreamEnd::malformed, "font out of order"},
+      {"S 0 1 0 0 1 0\n", StreamEnd::malformed, "undefined font number"},
+      {"G 0 0 1 65\n", StreamEnd::malformed, "glyph before any font"},
+      {kFont + "G 0 0 1 65\n", StreamEnd::malformed, "glyph without an advance"},
+      {"W 1 1\n", StreamEnd::malformed, "advance before any font"},
+      {kFont + "W -1 1\n", StreamEnd::malformed, "glyph out of range"},
+      {kFont + "W 1 x\n", StreamEnd::malformed, "number expected"},
+      {kFont + "W 1 1 1\n", StreamEnd::malformed, "end of line expected"},
+      {kFont + "G 99999999999999999 0 1 65\n", StreamEnd::malformed, "number too large"},
+      {kFont + "W 1 1\nG 0 0 1", StreamEnd::truncated, ""},
+      {"F 0 2500", StreamEnd::truncated, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stream);
+    Converted r = Convert(c.stream);
+    EXPECT_EQ(r.result.end, c.end);
+    if (c.end == StreamEnd::malformed)
+      EXPECT_EQ(r.result.message, "malformed report from the interpreter: " + c.message);
+  }
+}
+
+}  // namespace
