@@ -130,6 +130,29 @@ int GlyphSource::Refill() {
 
 // One decimal integer after blanks, within the line.
 int64_t GlyphSource::Number() {
+  // Most numbers lie whole in the buffer, a blank before them: scanned in place.
+  const char* p = data_ + pos_;
+  const char* const end = data_ + len_;
+  if (end - p > 24 && *p == ' ') {
+    ++p;
+    const bool negative = *p == '-';
+    p += negative;
+    if (static_cast<unsigned char>(*p - '0') < 10) {
+      int64_t value = 0;
+      const char* const first = p;
+      while (static_cast<unsigned char>(*p - '0') < 10 && p - first < 17) value = value * 10 + (*p++ - '0');
+      if (static_cast<unsigned char>(*p - '0') >= 10) {
+        if (value > kLargestNumber) RejectReport("number too large");
+        pos_ = static_cast<size_t>(p - data_);
+        return negative ? -value : value;
+      }
+    }
+  }
+  return SlowNumber();
+}
+
+// The same, a byte at a time, across refills.
+int64_t GlyphSource::SlowNumber() {
   int c;
   do c = Get();
   while (IsBlank(c));
@@ -142,15 +165,9 @@ int64_t GlyphSource::Number() {
   for (;;) {
     value = value * 10 + (c - '0');
     if (value > kLargestNumber) RejectReport("number too large");
-    if (pos_ < len_ && static_cast<unsigned char>(data_[pos_] - '0') < 10) {
-      c = data_[pos_++];
-      continue;
-    }
-    if (pos_ < len_) break;
-    c = Refill();
-    if (c == EOF) throw Truncated{};
+    c = Get();
     if (c < '0' || c > '9') {
-      --pos_;
+      if (c != EOF) --pos_;
       break;
     }
   }
@@ -257,7 +274,9 @@ void GlyphSource::ReadAdvance() {
 
 void GlyphSource::Character(int64_t cp, Text& text) {
   if (cp < 0) return;
-  int32_t& entry = entries_[cp];
+  // The Basic Multilingual Plane in a table, the rest in a map.
+  if (cp < 0x10000 && planeEntries_.empty()) planeEntries_.resize(0x10000);
+  int32_t& entry = cp < 0x10000 ? planeEntries_[static_cast<size_t>(cp)] : entries_[cp];
   if (entry == 0) {
     if (cp < 32 || cp == kReplacement || cp > kLastCodePoint || (cp >= 0x7F && cp < 0xA0)) {
       entry = contract::kUnknownGlyph;

@@ -58,6 +58,7 @@ class GlyphSource {
   int Get();
   int Refill();
   int64_t Number();
+  int64_t SlowNumber();
   void EndOfLine();
   void ReadFont();
   void ReadSpan();
@@ -104,6 +105,7 @@ class GlyphSource {
   const Font* pieceFace_ = nullptr;
   bool lastInPiece_ = false;  // the last glyph read went into piece_
   // Single characters' entries in the glyph translator, by code point.
+  std::vector<int32_t> planeEntries_;
   std::unordered_map<int64_t, int32_t> entries_;
   std::array<int32_t, 256> texEntries_{};
 };
