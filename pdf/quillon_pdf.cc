@@ -103,6 +103,8 @@ struct TextDevice {
   // Text that is filled and then used as a clip comes once.
   const fz_text* lastText = nullptr;
   fz_matrix lastCtm = {};
+  int lastLength = 0;
+  fz_text_item lastFirst = {};
 };
 
 FontState& FontOf(fz_context* ctx, TextDevice& dev, fz_font* font) {
@@ -145,11 +147,28 @@ void Measure(fz_context* ctx, TextDevice& dev, fz_font* font, FontState& state, 
   out.Put('\n');
 }
 
-void Report(fz_context* ctx, fz_device* base, const fz_text* text, fz_matrix ctm) {
+// Whether the text is the one painted just before, filled and now stroked
+// or used as a clip too: the same object under the same matrix, holding
+// the same first glyph (an object may be made again where one was freed).
+bool PaintedJustBefore(const TextDevice& dev, const fz_text* text, fz_matrix ctm) {
+  if (text != dev.lastText || std::memcmp(&ctm, &dev.lastCtm, sizeof ctm) != 0) return false;
+  const fz_text_span* span = text->head;
+  if (!span || span->len == 0) return true;
+  const fz_text_item& item = span->items[0];
+  return span->len == dev.lastLength && item.gid == dev.lastFirst.gid &&
+         item.x == dev.lastFirst.x && item.y == dev.lastFirst.y;
+}
+
+// Again says whether the text may be the last one painted once more.
+void Report(fz_context* ctx, fz_device* base, const fz_text* text, fz_matrix ctm, bool again) {
   TextDevice& dev = *reinterpret_cast<TextDevice*>(base);
-  if (text == dev.lastText && std::memcmp(&ctm, &dev.lastCtm, sizeof ctm) == 0) return;
+  if (again && PaintedJustBefore(dev, text, ctm)) return;
   dev.lastText = text;
   dev.lastCtm = ctm;
+  if (text->head && text->head->len > 0) {
+    dev.lastLength = text->head->len;
+    dev.lastFirst = text->head->items[0];
+  }
   Out& out = *dev.out;
   for (const fz_text_span* span = text->head; span; span = span->next) {
     FontState& font = FontOf(ctx, dev, span->font);
@@ -201,22 +220,22 @@ void Report(fz_context* ctx, fz_device* base, const fz_text* text, fz_matrix ctm
 
 void FillText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace*,
               const float*, float, fz_color_params) {
-  Report(ctx, dev, text, ctm);
+  Report(ctx, dev, text, ctm, false);
 }
 void StrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*,
                 fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params) {
-  Report(ctx, dev, text, ctm);
+  Report(ctx, dev, text, ctm, true);
 }
 void ClipText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect) {
-  Report(ctx, dev, text, ctm);
+  Report(ctx, dev, text, ctm, true);
 }
 void ClipStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*,
                     fz_matrix ctm, fz_rect) {
-  Report(ctx, dev, text, ctm);
+  Report(ctx, dev, text, ctm, true);
 }
 // Invisible text, as a scan's recognised text layer is, is text too.
 void IgnoreText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
-  Report(ctx, dev, text, ctm);
+  Report(ctx, dev, text, ctm, false);
 }
 
 // The library's warnings are about the file's repair, not its text.

@@ -315,6 +315,12 @@ void GlyphSource::ReadGlyph() {
     lastInPiece_ = false;
     return;
   }
+  // A glyph without text painted where the one before it was, as the
+  // layers of a colour glyph are, is part of that glyph.
+  const bool layer = face_ == lastFace_ && at.x == lastOrigin_.x && at.y == lastOrigin_.y;
+  lastFace_ = face_;
+  lastOrigin_ = at;
+  if (layer && (cp == kReplacement || (cp >= 0 && cp < ' '))) return;
   if (!piece_.empty()) {
     const double reach = kTouchingEm * face_->em;
     const double dx = at.x - pieceEnd_.x, dy = at.y - pieceEnd_.y;
@@ -351,6 +357,6 @@ void GlyphSource::EndPage() {
   // No word of the page is pending now: its faces may go.
   faceIndex_.clear();
   faces_.clear();
-  face_ = nullptr;
+  face_ = lastFace_ = nullptr;
   font_ = nullptr;
 }

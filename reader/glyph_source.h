@@ -104,6 +104,9 @@ class GlyphSource {
   Pair pieceStart_{}, pieceEnd_{};
   const Font* pieceFace_ = nullptr;
   bool lastInPiece_ = false;  // the last glyph read went into piece_
+  // The last glyph's origin, and its face.
+  Pair lastOrigin_{};
+  const Font* lastFace_ = nullptr;
   // Single characters' entries in the glyph translator, by code point.
   std::vector<int32_t> planeEntries_;
   std::unordered_map<int64_t, int32_t> entries_;
