@@ -3,11 +3,18 @@
 # against the interpreter's text extraction (txtwrite), in instructions
 # counted by valgrind over every process of a run (the machine's load does
 # not move them), with wall-clock medians of RUNS interleaved runs beside
-# them (default 5). Then many scaled copies of one font, by wall clock,
-# quillon against the interpreter alone.
+# them (default 5). Then a PDF, groff's bash(1) through ps2pdf, in
+# instructions over all processes, quillon against pdftotext and mutool draw
+# -F txt. Then peak memory on PDFs of 10,000 and 100,000 one-line pages, the
+# same three (bench/peak_memory.py says what it measures). Then many scaled copies of
+# one font, by wall clock, quillon against the interpreter alone.
 # Usage: bench/instructions.sh [build-dir]
-#   (needs valgrind, groff, enscript, poppler, latex and dvips; valgrind 3.19
-#   cannot read clang's DWARF 5, so build with -gdwarf-4 or without -g)
+#   (needs valgrind, groff, enscript, poppler, latex and dvips, python3, and
+#   for the PDF parts apt-get install mupdf-tools; valgrind 3.19 cannot read
+#   clang's DWARF 5, so build with -gdwarf-4 or without -g: cmake -S . -B
+#   build-vg -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-gdwarf-4)
+# PARTS the parts to run (default "ps pdf memory scaled"); PAGES the page
+# counts of the memory part's PDFs (default "10000 100000").
 # JOBS valgrind runs at once (default 4); SCALEFONTS the numbers of scaled
 # fonts (default "2000 100000"); LIMIT the seconds a scaled-font run may take
 # (default 300) before it is stopped and shown as "> LIMIT".
@@ -17,6 +24,8 @@ quillon=$build/quillon
 runs=${RUNS:-5}
 jobs=${JOBS:-4}
 limit=${LIMIT:-300}
+parts=" ${PARTS:-ps pdf memory scaled} "
+want() { [[ $parts == *" $1 "* ]]; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 src=$(dirname "$(realpath "$0")")/..
@@ -44,6 +53,7 @@ manual() {
     copies=$((copies * want / got > copies ? copies * want / got : copies + 1))
   done
 }
+if want ps; then
 manual 83 ps && mv "$work/out.ps" "$work/manual.ps"
 manual 8 pdf && pdftops "$work/out.pdf" "$work/pdftops.ps"
 
@@ -68,6 +78,24 @@ done > "$work/listing.txt"
 enscript -q -B -f Times-Roman10 -o "$work/listing.ps" "$work/listing.txt"
 printf '%%!PS\n' > "$work/empty.ps"
 docs=(manual pdftops latex listing empty)
+else
+docs=()
+fi
+
+# The PDF: groff's manual page of bash through ps2pdf, read by quillon, by
+# pdftotext and by mutool's text device.
+pdftools=()
+if want pdf; then
+  bashman=$(man -w bash 2> /dev/null || true)
+  if [ -z "$bashman" ]; then
+    echo "the PDF part is skipped: the manual page bash(1) is missing" >&2
+  else
+    case $bashman in *.gz) zcat "$bashman" ;; *) cat "$bashman" ;; esac |
+      groff -man -Tps | ps2pdf - "$work/bash.pdf"
+    pdftools=(quillon pdftotext)
+    if command -v mutool > /dev/null; then pdftools+=(mutool); else echo "mutool missing (mupdf-tools)" >&2; fi
+  fi
+fi
 
 # Runs tool $1 on file $2, under the command in the remaining words.
 tools=(quillon floor txtwrite)
@@ -76,6 +104,8 @@ run() {
   shift 2
   case $tool in
     quillon) "$@" "$quillon" "$file" ;;
+    pdftotext) "$@" pdftotext "$file" /dev/null ;;
+    mutool) "$@" mutool draw -F txt -o /dev/null "$file" ;;
     floor) "$@" gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage "$file" ;;
     txtwrite) "$@" gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=/dev/null "$file" ;;
   esac > /dev/null 2>&1 < /dev/null
@@ -83,17 +113,21 @@ run() {
 
 # Instructions of every process of a run, summed over valgrind's files.
 count() {
-  local doc=$1 tool=$2 out=$work/ir.$1.$2
+  local doc=$1 tool=$2 file=$3 out=$work/ir.$1.$2
   mkdir "$out"
-  run "$tool" "$work/$doc.ps" valgrind --trace-children=yes --tool=cachegrind --cache-sim=no \
+  run "$tool" "$file" valgrind --trace-children=yes --tool=cachegrind --cache-sim=no \
       --cachegrind-out-file="$out/%p" || echo "$tool on $doc failed under valgrind" >&2
   cat "$out"/* | awk '/^summary:/ { n += $2 } END { print n }' > "$out.sum"
 }
 for doc in "${docs[@]}"; do
   for tool in "${tools[@]}"; do
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
-    count "$doc" "$tool" &
+    count "$doc" "$tool" "$work/$doc.ps" &
   done
+done
+for tool in "${pdftools[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  count bashpdf "$tool" "$work/bash.pdf" &
 done
 wait
 
@@ -106,6 +140,7 @@ for _ in $(seq 1 "$runs"); do
   done
 done
 
+if want ps; then
 printf 'instructions (millions, all processes) and wall-clock medians of %d runs (ms)\n' "$runs"
 printf '%-14s | %-57s | %s\n' '' 'instructions, millions' 'wall clock, ms'
 printf '%-8s %5s | %9s %9s %9s %7s %9s %9s | %8s %6s %8s %7s %9s\n' document pages \
@@ -119,6 +154,39 @@ for doc in "${docs[@]}"; do
                       doc, pages, q / 1e6, f / 1e6, t / 1e6, q / f, q / t, t / f,
                       wq * 1e3, wf * 1e3, wt * 1e3, wq / wf, wq / wt }'
 done
+fi
+
+if [ ${#pdftools[@]} -gt 0 ]; then
+  printf '\nPDF: groff bash(1) through ps2pdf, %d pages; instructions, millions, all processes\n' \
+    "$(pages "$work/bash.pdf")"
+  ir() { [ -s "$work/ir.bashpdf.$1.sum" ] && cat "$work/ir.bashpdf.$1.sum" || echo 0; }
+  awk -v q="$(ir quillon)" -v p="$(ir pdftotext)" -v m="$(ir mutool)" \
+      'function f(x) { return x ? sprintf("%.1f", x / 1e6) : "failed" }
+       function r(x, y) { return x && y ? sprintf("%.2f", x / y) : "-" }
+       BEGIN { printf "%9s %9s %9s %11s %8s\n", "quillon", "pdftotext", "mutool", "q/pdftotext", "q/mutool";
+               printf "%9s %9s %9s %11s %8s\n", f(q), f(p), f(m), r(q, p), r(q, m) }'
+fi
+
+# Peak memory on a long PDF: one line on each page, one font and one content
+# stream shared by all, so that what grows with the pages is the reader's.
+if want memory; then
+  printf '\npeak memory on PDFs of one-line pages, MiB (tree: sampled sum over all processes at once;\n'
+  printf 'largest: the largest single process, exact); a bounded reader grows little with the pages\n'
+  printf '%-8s %-10s %8s %8s %8s %6s\n' pages tool tree largest seconds status
+  for npages in ${PAGES:-10000 100000}; do
+    python3 "$src/bench/many_pages.py" "$work/many.pdf" "$npages"
+    for tool in quillon pdftotext mutool; do
+      case $tool in
+        quillon) cmd=("$quillon" "$work/many.pdf") ;;
+        pdftotext) cmd=(pdftotext "$work/many.pdf" /dev/null) ;;
+        mutool) cmd=(mutool draw -F txt -o /dev/null "$work/many.pdf") ;;
+      esac
+      if ! command -v "${cmd[0]}" > /dev/null; then printf '%-8d %-10s %8s\n' "$npages" "$tool" missing; continue; fi
+      read -r tree largest secs status < <(python3 "$src/bench/peak_memory.py" timeout "$limit" "${cmd[@]}")
+      printf '%-8d %-10s %8.1f %8.1f %8.2f %6d\n' "$npages" "$tool" "$tree" "$largest" "$secs" "$status"
+    done
+  done
+fi
 
 # One font scaled N times, each copy set and used for one short string, on
 # pages of 2400 strings. Runs of one count stop once they have taken LIMIT
@@ -136,6 +204,7 @@ scaled() {
 pop showpage
 EOF
 }
+want scaled || exit 0
 printf '\none font scaled N times, wall-clock medians (s) of at most %d runs within %d s\n' "$runs" "$limit"
 printf '%8s %10s %8s %7s %16s\n' fonts quillon gs q/gs 'quillon us/font'
 for n in ${SCALEFONTS:-2000 100000}; do
