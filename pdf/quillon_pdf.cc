@@ -29,6 +29,9 @@ constexpr int kUsage = 2;
 constexpr int kNeedsPassword = 3;  // encrypted, and no password given opens it
 constexpr int kPagesLost = 4;      // some page could not be read; the rest was written
 
+// What the library keeps of fonts and pictures between pages.
+constexpr size_t kStoreBytes = 64 << 20;
+
 // Places are written in hundredths of a device unit, matrices and
 // advances in ten-thousandths, as integers.
 constexpr double kPlaceScale = 100;
@@ -351,7 +354,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  fz_context* ctx = fz_new_context(nullptr, nullptr, kStoreBytes);
   if (!ctx) {
     std::fputs("cannot start the PDF library\n", stderr);
     return kCannotRead;
