@@ -20,6 +20,9 @@ constexpr int64_t kLargestNumber = int64_t{1} << 50;
 // No font is numbered, and no glyph has an id, past these.
 constexpr int64_t kMostFonts = 1 << 20;
 constexpr int64_t kMostGlyphs = 1 << 20;
+// The advances of all fonts together stay within this many, so that the
+// tables' memory has a bound whatever the stream says.
+constexpr size_t kMostAdvances = size_t{1} << 24;
 // A glyph whose origin is within this many ems of where the glyph before
 // it ended goes into the same run: kerning and rounding move glyphs that
 // little, and the word assembler would join them all the same.
@@ -267,8 +270,11 @@ void GlyphSource::ReadAdvance() {
   if (!font_) RejectReport("advance before any font");
   if (glyph < 0 || glyph > kMostGlyphs) RejectReport("glyph out of range");
   std::vector<double>& table = font_->advance[vertical_];
-  if (static_cast<size_t>(glyph) >= table.size())
+  if (static_cast<size_t>(glyph) >= table.size()) {
+    advances_ += static_cast<size_t>(glyph) + 1 - table.size();
+    if (advances_ > kMostAdvances) RejectReport("too many glyphs");
     table.resize(static_cast<size_t>(glyph) + 1, std::numeric_limits<double>::quiet_NaN());
+  }
   table[static_cast<size_t>(glyph)] = static_cast<double>(advance) / kFineScale;
 }
 

@@ -80,6 +80,7 @@ class GlyphSource {
   size_t pos_ = 0, len_ = 0;
 
   std::vector<FontInfo> fonts_;
+  size_t advances_ = 0;  // slots of the fonts' advance tables
   // The faces of this page's spans, each at a fixed address for the word
   // assembler, which knows a font by it; made again each page.
   std::deque<Font> faces_;

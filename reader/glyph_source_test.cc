@@ -91,6 +91,17 @@ TEST(GlyphSource, Text) {
   }
 }
 
+// Fonts whose advance tables together hold more slots than the reader keeps.
+std::string ManyAdvances() {
+  std::string s;
+  for (int font = 0; font < 9; ++font) {
+    s += "F " + std::to_string(font) + " 0 0 0 0 0 0 f\n";
+    for (int vertical = 0; vertical < 2; ++vertical)
+      s += "S " + std::to_string(font) + " 1 0 0 1 " + std::to_string(vertical) + "\nW 1048576 1\n";
+  }
+  return s;
+}
+
 TEST(GlyphSource, BrokenStreams) {
   struct Case {
     std::string stream;
@@ -104,6 +115,7 @@ TEST(GlyphSource, BrokenStreams) {
       {kFont + "G 0 0 1 65\n", StreamEnd::malformed, "glyph without an advance"},
       {"W 1 1\n", StreamEnd::malformed, "advance before any font"},
       {kFont + "W -1 1\n", StreamEnd::malformed, "glyph out of range"},
+      {ManyAdvances(), StreamEnd::malformed, "too many glyphs"},
       {kFont + "W 1 x\n", StreamEnd::malformed, "number expected"},
       {kFont + "W 1 1 1\n", StreamEnd::malformed, "end of line expected"},
       {kFont + "G 99999999999999999 0 1 65\n", StreamEnd::malformed, "number too large"},
