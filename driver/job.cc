@@ -47,7 +47,7 @@ bool Job::Fail(const StepFailure& failure) {
 
 bool Job::OpenInput() {
   std::string complaint;
-  if (!input.Open(spec.file, Deadline(settings.timeoutSeconds), &complaint))
+  if (!input.Open(spec.file, deadline, &complaint))
     return Fail({input.TimedOut() ? TimeLimitReached(settings.timeoutSeconds) : complaint});
   if (input.IsPdf()) {
     std::string missing = PdfRouteMissing();
@@ -99,11 +99,11 @@ bool Job::StartProducer() {
   if (!interpreter.HoldPreludes(settings.orientation, &failure)) return Fail(failure);
   bool started;
   if (input.IsPdf()) {
-    Fd pdf = PdfDocument(input, noLimit, &failure);
-    started = pdf.Valid() && StartPdfRoute(group, files, settings, Deadline(settings.timeoutSeconds), std::move(pdf),
+    Fd pdf = PdfDocument(input, deadline, &failure);
+    started = pdf.Valid() && StartPdfRoute(group, files, settings, deadline, std::move(pdf),
                                            interpreter, &producer, &failure);
   } else {
-    Fd document = PostScriptDocument(input, feeder, noLimit, [this](FeedFailure why) {
+    Fd document = PostScriptDocument(input, feeder, deadline, [this](FeedFailure why) {
       Stop(why == FeedFailure::timeUp ? StopReason::timeLimit : StopReason::decodeError);
     }, &failure);
     started = document.Valid() &&
@@ -120,12 +120,11 @@ bool Job::StartWatching() {
   // Only the children hold these now: the relay ends when they do.
   files = ChildFiles();
   std::string prefix = ProgramName() + ": " + Escape(name) + ": ";
-  watchClock = Deadline(settings.timeoutSeconds);
   SignalsBlocked blocked;  // the threads keep them blocked
   bool started =
       relay.Start(std::move(messages), prefix, settings.verbose, STDERR_FILENO) &&
       watchdog.Start(
-          watchClock, scratch, settings.scratchMegabytes * kMegabyte, producerEnd.Descriptor(),
+          deadline, scratch, settings.scratchMegabytes * kMegabyte, producerEnd.Descriptor(),
           [this](Watchdog::Limit limit) {
             Stop(limit == Watchdog::Limit::time ? StopReason::timeLimit : StopReason::scratchLimit);
           },

@@ -1,6 +1,7 @@
 #pragma once
 // One job: one input, from its opening to its verdict, in named steps;
-// each step is a stage of its own (see the headers it includes).
+// each step is a stage of its own (see the headers it includes), and
+// every one that can wait is handed the job's one deadline.
 #include <atomic>
 #include <string>
 
@@ -19,7 +20,9 @@
 
 class Job {
  public:
-  Job(const JobSpec& spec, TextOutput& text) : spec(spec), settings(spec.settings), text(text) {}
+  // The job's time starts here.
+  Job(const JobSpec& spec, TextOutput& text)
+      : spec(spec), settings(spec.settings), text(text), deadline(settings.timeoutSeconds) {}
   ~Job();
   JobResult Run();
 
@@ -42,11 +45,7 @@ class Job {
   const JobSpec& spec;
   const Settings& settings;
   TextOutput& text;
-  // Opening, the font listing and the watchdog each count -timeout from
-  // their own start; the feeder and the copy into memory wait as long as
-  // their input takes.
-  const Deadline noLimit{0};
-  Deadline watchClock{0};
+  const Deadline deadline;
   std::string name;  // as the messages name it: the file, or "-"
   Input input;
   std::string scratch;
