@@ -45,8 +45,9 @@ bool Interpreter::HoldPreludes(Orientation orientation, StepFailure* failure) {
   return true;
 }
 
-bool Interpreter::Start(JobGroup& group, const ChildFiles& files, Fd document,
-                        Producer* producer, StepFailure* failure) {
+bool Interpreter::Start(const ProducerContext& context, Fd document, Producer* producer,
+                        StepFailure* failure) {
+  const ChildFiles& files = context.files;
   Fd reportRead, reportWrite;
   if (!MakePipe(&reportRead, &reportWrite))
     return Failed(failure, SystemError("cannot make a pipe for the report"), true);
@@ -65,7 +66,7 @@ bool Interpreter::Start(JobGroup& group, const ChildFiles& files, Fd document,
   child.fds.push_back(document.Get());
 
   const char* failed;
-  pid_t pid = group.Start(child, &failed);
+  pid_t pid = context.group.Start(child, &failed);
   // The child holds its own copies now.
   reportWrite.Reset();
   document.Reset();

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "driver/fd.h"
-#include "driver/job_group.h"
 #include "driver/options.h"
 #include "driver/producer.h"
 #include "driver/step.h"
@@ -17,8 +16,8 @@ class Interpreter {
   // files, which it reads as /dev/fd/N: there is no prelude file for a job
   // to find or change.
   bool HoldPreludes(Orientation orientation, StepFailure* failure);
-  // Starts it in the group on the document, which it takes.
-  bool Start(JobGroup& group, const ChildFiles& files, Fd document, Producer* producer,
+  // Starts it on the document, which it takes.
+  bool Start(const ProducerContext& context, Fd document, Producer* producer,
              StepFailure* failure);
 
  private:

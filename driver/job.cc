@@ -92,22 +92,22 @@ std::vector<std::string> Job::Environment() const {
   return env;
 }
 
-// The document's way to its report: PostScript straight to the
-// interpreter, a PDF by the PDF route.
+// The document's way to its report, chosen here alone: PostScript
+// straight to the interpreter, a PDF by the PDF route.
 bool Job::StartProducer() {
   StepFailure failure;
   if (!interpreter.HoldPreludes(settings.orientation, &failure)) return Fail(failure);
+  ProducerContext context{group, files, settings, deadline};
   bool started;
   if (input.IsPdf()) {
     Fd pdf = PdfDocument(input, deadline, &failure);
-    started = pdf.Valid() && StartPdfRoute(group, files, settings, deadline, std::move(pdf),
-                                           interpreter, &producer, &failure);
+    started =
+        pdf.Valid() && StartPdfRoute(context, std::move(pdf), interpreter, &producer, &failure);
   } else {
     Fd document = PostScriptDocument(input, feeder, deadline, [this](FeedFailure why) {
       Stop(why == FeedFailure::timeUp ? StopReason::timeLimit : StopReason::decodeError);
     }, &failure);
-    started = document.Valid() &&
-              interpreter.Start(group, files, std::move(document), &producer, &failure);
+    started = document.Valid() && interpreter.Start(context, std::move(document), &producer, &failure);
   }
   if (!started) return Fail(failure);
   producerEnd = ProcessEnd(producer.pid);
@@ -145,8 +145,9 @@ void Job::Stop(StopReason reason) {
 }
 
 void Job::ReadReport() {
+  bool cut = !producer.choosesPages;
   text.StartJob(
-      input.IsPdf() ? 1 : settings.firstPage, input.IsPdf() ? 0 : settings.lastPage,
+      cut ? settings.firstPage : 1, cut ? settings.lastPage : 0,
       [this] { Stop(text.WriteError() ? StopReason::writeError : StopReason::lastPage); });
   FilterResult result =
       Filter(producer.report.Get(), text.Stream(), ConvertOptions{settings.charset, settings.layout});
@@ -188,6 +189,7 @@ JobResult Job::Judge() {
   if (end.stop == StopReason::decodeError) end.stopMessage = feeder.Failure();
   if (end.stop == StopReason::malformed) end.stopMessage = malformedMessage;
   end.writeError = text.WriteError();
+  end.producerName = producer.name;
   end.producerStatus = group.Status(producer.pid);
   for (const auto& [tool, pid] : producer.helpers) end.helpers.push_back({tool, group.Status(pid)});
   end.complete = complete;

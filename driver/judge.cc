@@ -75,9 +75,9 @@ Verdict Judge(const JobEnd& end, const Settings& settings) {
             : name + " failed with exit status " + std::to_string(WEXITSTATUS(helperStatus)));
   }
   if (WIFSIGNALED(status))
-    verdict.messages.push_back("interpreter killed by " + SignalText(WTERMSIG(status)));
+    verdict.messages.push_back(end.producerName + " killed by " + SignalText(WTERMSIG(status)));
   else if (end.truncated)
-    verdict.messages.push_back("the interpreter's report ends inside a directive");
+    verdict.messages.push_back("the " + end.producerName + "'s report ends inside a directive");
   // Text the converter could not read is not a conversion: the document
   // fails, with what was read written.
   if (end.unreadText) {

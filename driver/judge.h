@@ -19,7 +19,8 @@ struct JobEnd {
   StopReason stop = StopReason::none;
   std::string stopMessage;  // for decodeError and malformed: what went wrong
   int writeError = 0;       // errno of the failed write
-  int producerStatus = 0;   // the report's producer's wait status
+  std::string producerName = "interpreter";
+  int producerStatus = 0;  // the report's producer's wait status
   // The programs before it (pdftops), by name, with their wait statuses.
   std::vector<std::pair<std::string, int>> helpers;
   bool complete = false;     // the report ended as a whole report does

@@ -89,6 +89,13 @@ TEST(Judge, EveryEndingHasItsVerdict) {
        {"pdftocairo killed by signal 9 (Killed)", "interpreter killed by signal 9 (Killed)"}},
       {"pdftops well", With([](JobEnd& e) { e.helpers = {{"pdftops", Exited(0)}}; }),
        JobResult::converted, {}},
+      // A producer of another kind is told by its own name.
+      {"another producer", With([](JobEnd& e) {
+         e.producerName = "reader", e.producerStatus = Killed(SIGABRT), e.truncated = true;
+       }), JobResult::failed, {"reader killed by signal 6 (Aborted)"}},
+      {"another producer's report cut",
+       With([](JobEnd& e) { e.producerName = "reader", e.complete = false, e.truncated = true; }),
+       JobResult::failed, {"the reader's report ends inside a directive"}},
   };
   for (const auto& c : cases) {
     Verdict verdict = Judge(c.end, settings);

@@ -6,17 +6,13 @@
 // reads the PDF itself takes its place.
 #include <string>
 
-#include "driver/deadline.h"
 #include "driver/fd.h"
 #include "driver/interpreter.h"
-#include "driver/job_group.h"
-#include "driver/options.h"
 #include "driver/producer.h"
 #include "driver/step.h"
 
 // "" when the route can be taken, else what it lacks.
 std::string PdfRouteMissing();
 
-bool StartPdfRoute(JobGroup& group, const ChildFiles& files, const Settings& settings,
-                   const Deadline& deadline, Fd pdf, Interpreter& interpreter,
+bool StartPdfRoute(const ProducerContext& context, Fd pdf, Interpreter& interpreter,
                    Producer* producer, StepFailure* failure);
