@@ -59,7 +59,9 @@ TEST(Feeder, DeadlineAndStop) {
     Deadline soon(0.05);
     ASSERT_TRUE(feeder.Start(RawStream(readerStalls ? plenty.Get() : stalled.read.Get(), ""),
                              std::move(fed.out.write), soon, fed.Count()));
-    if (!readerStalls) EXPECT_EQ(1000u, ReadAll(fed.out.read.Get()).size());  // closed at the deadline
+    if (!readerStalls) {
+      EXPECT_EQ(1000u, ReadAll(fed.out.read.Get()).size());  // closed at the deadline
+    }
     for (int i = 0; i < 5000 && fed.timeUp == 0; ++i) usleep(1000);
     feeder.Stop();
     EXPECT_EQ(1, fed.timeUp) << readerStalls;
