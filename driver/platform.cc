@@ -204,11 +204,6 @@ void StopThread(std::thread& thread, int stop) {
   thread.join();
 }
 
-void CloseFd(int& fd) {
-  if (fd >= 0) close(fd);
-  fd = -1;
-}
-
 int WaitReadable(int fd, int stop, int timeoutMs) {
   pollfd fds[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
   for (;;) {

@@ -60,6 +60,3 @@ int WaitReadable(int fd, int stop, int timeoutMs);
 // Makes the event descriptor stop readable, which ends the thread's waits
 // (see WaitReadable), and waits for the thread to end.
 void StopThread(std::thread& thread, int stop);
-
-// Closes fd if it is open, and marks it closed.
-void CloseFd(int& fd);

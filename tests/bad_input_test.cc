@@ -435,6 +435,49 @@ TEST_F(BadInput, LimitsEndOneDocument) {
   close(writer);
 }
 
+// The time limit is the whole job's: first bytes that come late on a FIFO
+// whose writer stays take from it what they took, PostScript, compressed
+// or a PDF. Measured loosely: the job ends well before the limit and the
+// wait put together.
+TEST_F(BadInput, LateFirstBytesCountAgainstTheTimeLimit) {
+  const std::string endless = "%!PS\n%" + std::string(2000, 'x') + "\n{ } loop\n";
+  WriteFile(dir + "/endless.ps", endless);
+  ASSERT_EQ(0, std::system(("gzip -c " + dir + "/endless.ps > " + dir + "/endless.ps.gz").c_str()));
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"PostScript", endless},
+      {"gzip", ReadFile(dir + "/endless.ps.gz")},
+      {"PDF", "%PDF-1.4\n%" + std::string(2000, 'x') + "\n"},
+  };
+  const double limit = 2, late = 1.6;
+  for (const auto& c : cases) {
+    const std::string fifo = dir + "/late";
+    unlink(fifo.c_str());
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // held open until the end
+    ASSERT_GE(writer, 0);
+    std::thread later([&] {
+      std::this_thread::sleep_for(std::chrono::duration<double>(late));
+      EXPECT_EQ(static_cast<ssize_t>(c.bytes.size()), write(writer, c.bytes.data(), c.bytes.size()));
+    });
+    RunOptions o = InDir();
+    o.limitSeconds = 30;
+    auto start = std::chrono::steady_clock::now();
+    RunResult r = ::Run({QUILLON, "-timeout", "2", "late"}, o);
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    later.join();
+    close(writer);
+    EXPECT_FALSE(r.hung) << c.what;
+    EXPECT_LT(took.count(), limit + (late - 0.1) / 2) << c.what;
+    EXPECT_EQ(1, r.status) << c.what;
+    EXPECT_EQ("", r.out) << c.what;
+    EXPECT_EQ(Says("late") + "time limit of 2 seconds reached\n", r.err) << c.what;
+    ExpectNothingLeft(c.what);
+  }
+}
+
 // A document reads nothing of the converter's standard input but its own:
 // a named file's job gets none, and "-" gets its document only.
 TEST_F(BadInput, DocumentsCannotReadOurStandardInput) {

@@ -1,0 +1,89 @@
+#include "driver/judge.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+std::string Number(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", value);
+  return buffer;
+}
+
+std::string Plural(const std::string& count, const char* unit) {
+  return count + " " + unit + (count == "1" ? "" : "s");
+}
+
+std::string SignalText(int signo) {
+  return "signal " + std::to_string(signo) + " (" + strsignal(signo) + ")";
+}
+
+std::string ScratchLimitReached(const Settings& settings) {
+  return "scratch space limit of " + std::to_string(settings.scratchMegabytes) + " MB reached";
+}
+
+bool ExitedWell(int status) {
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+std::string TimeLimitReached(double seconds) {
+  return "time limit of " + Plural(Number(seconds), "second") + " reached";
+}
+
+Verdict Judge(const JobEnd& end, const Settings& settings) {
+  Verdict verdict;
+  auto fail = [&](const std::string& message) {
+    verdict.messages.push_back(message);
+    verdict.result = JobResult::failed;
+    return verdict;
+  };
+  switch (end.stop) {
+    case StopReason::writeError:
+      verdict.messages.push_back(std::string("cannot write standard output: ") +
+                                 std::strerror(end.writeError));
+      verdict.result = JobResult::fatal;
+      return verdict;
+    case StopReason::lastPage:
+      return verdict;
+    case StopReason::decodeError:
+    case StopReason::malformed:  // the reader says it is the report's fault
+      return fail(end.stopMessage);
+    case StopReason::timeLimit:
+      return fail(TimeLimitReached(settings.timeoutSeconds));
+    case StopReason::scratchLimit:
+      return fail(ScratchLimitReached(settings));
+    case StopReason::none:
+      break;
+  }
+  int status = end.producerStatus;
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) return fail(ScratchLimitReached(settings));
+  bool failed = !end.complete || !ExitedWell(status);
+  if (settings.memoryMegabytes && failed && end.memoryError)
+    return fail("memory limit of " + std::to_string(settings.memoryMegabytes) + " MB reached");
+  for (const auto& [name, helperStatus] : end.helpers) {
+    if (ExitedWell(helperStatus)) continue;
+    failed = true;
+    verdict.messages.push_back(
+        WIFSIGNALED(helperStatus)
+            ? name + " killed by " + SignalText(WTERMSIG(helperStatus))
+            : name + " failed with exit status " + std::to_string(WEXITSTATUS(helperStatus)));
+  }
+  if (WIFSIGNALED(status))
+    verdict.messages.push_back(end.producerName + " killed by " + SignalText(WTERMSIG(status)));
+  else if (end.truncated)
+    verdict.messages.push_back("the " + end.producerName + "'s report ends inside a directive");
+  // Text the converter could not read is not a conversion: the document
+  // fails, with what was read written.
+  if (end.unreadText) {
+    verdict.messages.push_back("text in a composite font was not read");
+    failed = true;
+  }
+  verdict.result = failed ? JobResult::failed : JobResult::converted;
+  return verdict;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// How a job ended, told as its result and the messages that say why.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/options.h"
+
+enum class JobResult {
+  converted,
+  failed,  // this input failed; the others are still converted
+  fatal,   // nothing more can be converted: the program stops
+};
+
+// Why a job was ended before its producer finished.
+enum class StopReason { none, lastPage, writeError, decodeError, timeLimit, scratchLimit, malformed };
+
+struct JobEnd {
+  StopReason stop = StopReason::none;
+  std::string stopMessage;  // for decodeError and malformed: what went wrong
+  int writeError = 0;       // errno of the failed write
+  std::string producerName = "interpreter";
+  int producerStatus = 0;  // the report's producer's wait status
+  // The programs before it (pdftops), by name, with their wait statuses.
+  std::vector<std::pair<std::string, int>> helpers;
+  bool complete = false;     // the report ended as a whole report does
+  bool truncated = false;    // it ended inside a directive
+  bool unreadText = false;   // text in a composite font, which is not read
+  bool memoryError = false;  // the interpreter told of running out of memory
+};
+
+struct Verdict {
+  JobResult result = JobResult::converted;
+  std::vector<std::string> messages;  // each said with the document's name
+};
+
+Verdict Judge(const JobEnd& end, const Settings& settings);
+
+std::string TimeLimitReached(double seconds);

@@ -1,0 +1,41 @@
+#pragma once
+// The report's producer: the processes, in the job's group, that read the
+// document and write the report stream that the reader reads. Today that
+// is the interpreter with the preludes (interpreter.h), on PostScript or
+// on the PostScript that a poppler program makes of a PDF (pdf_route.h).
+//
+// A producer of another kind is a function like those: it takes the
+// ProducerContext and the document (a PDF as a descriptor it can seek in:
+// the regular file itself or a copy in memory), starts its processes with
+// context.group.Start (the job's process group, limits and environment;
+// the watchdog ends them at the deadline) and fills a Producer.
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/deadline.h"
+#include "driver/fd.h"
+#include "driver/job_group.h"
+#include "driver/options.h"
+
+// What every producer of a job is given.
+struct ProducerContext {
+  JobGroup& group;
+  const ChildFiles& files;  // descriptors 0 and 1 as /dev/null, 2 for messages
+  const Settings& settings;
+  const Deadline& deadline;  // for any wait of its own
+};
+
+// A producer once started.
+struct Producer {
+  Fd report;      // what the reader reads
+  pid_t pid = 0;  // the process whose end is the producer's, judged by its status
+  std::string name = "interpreter";  // in messages: "interpreter killed by ..."
+  // Programs that feed it (pdftops), by name, judged by their exit status.
+  std::vector<std::pair<std::string, pid_t>> helpers;
+  // The pages asked for are the only ones it reports: the text is not
+  // cut to them again.
+  bool choosesPages = false;
+};
