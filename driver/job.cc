@@ -7,7 +7,7 @@
 
 #include "driver/document.h"
 #include "driver/messages.h"
-#include "driver/pdf_route.h"
+#include "driver/pdf_reader.h"
 #include "driver/platform.h"
 #include "driver/signals.h"
 #include "reader/ocr_ps.h"
@@ -49,10 +49,6 @@ bool Job::OpenInput() {
   std::string complaint;
   if (!input.Open(spec.file, deadline, &complaint))
     return Fail({input.TimedOut() ? TimeLimitReached(settings.timeoutSeconds) : complaint});
-  if (input.IsPdf()) {
-    std::string missing = PdfRouteMissing();
-    if (!missing.empty()) return Fail({missing});
-  }
   return true;
 }
 
@@ -102,7 +98,7 @@ bool Job::StartProducer() {
   if (input.IsPdf()) {
     Fd pdf = PdfDocument(input, deadline, &failure);
     started =
-        pdf.Valid() && StartPdfRoute(context, std::move(pdf), interpreter, &producer, &failure);
+        pdf.Valid() && StartPdfReader(context, std::move(pdf), &producer, &failure);
   } else {
     Fd document = PostScriptDocument(input, feeder, deadline, [this](FeedFailure why) {
       Stop(why == FeedFailure::timeUp ? StopReason::timeLimit : StopReason::decodeError);
@@ -149,8 +145,10 @@ void Job::ReadReport() {
   text.StartJob(
       cut ? settings.firstPage : 1, cut ? settings.lastPage : 0,
       [this] { Stop(text.WriteError() ? StopReason::writeError : StopReason::lastPage); });
-  FilterResult result =
-      Filter(producer.report.Get(), text.Stream(), ConvertOptions{settings.charset, settings.layout});
+  ConvertOptions options{settings.charset, settings.layout};
+  FilterResult result = producer.stream == ReportStream::glyphs
+                            ? ConvertGlyphs(producer.report.Get(), text.Stream(), options)
+                            : Filter(producer.report.Get(), text.Stream(), options);
   text.EndJob();
   complete = result.end == StreamEnd::complete;
   truncated = result.end == StreamEnd::truncated;
@@ -191,11 +189,15 @@ JobResult Job::Judge() {
   end.writeError = text.WriteError();
   end.producerName = producer.name;
   end.producerStatus = group.Status(producer.pid);
+  if (producer.stream == ReportStream::glyphs && WIFEXITED(end.producerStatus))
+    end.producerFailure = PdfReaderFailure(WEXITSTATUS(end.producerStatus), settings);
   for (const auto& [tool, pid] : producer.helpers) end.helpers.push_back({tool, group.Status(pid)});
   end.complete = complete;
   end.truncated = truncated;
   end.unreadText = unreadText;
-  end.memoryError = relay.SawMemoryError();
+  end.memoryError = relay.SawMemoryError() ||
+                    (producer.stream == ReportStream::glyphs && WIFEXITED(end.producerStatus) &&
+                     PdfReaderRanOutOfMemory(WEXITSTATUS(end.producerStatus)));
   Verdict verdict = ::Judge(end, settings);
   for (const auto& message : verdict.messages) Say(name, message);
   return verdict.result;

@@ -74,6 +74,7 @@ Verdict Judge(const JobEnd& end, const Settings& settings) {
             ? name + " killed by " + SignalText(WTERMSIG(helperStatus))
             : name + " failed with exit status " + std::to_string(WEXITSTATUS(helperStatus)));
   }
+  if (!end.producerFailure.empty()) verdict.messages.push_back(end.producerFailure);
   if (WIFSIGNALED(status))
     verdict.messages.push_back(end.producerName + " killed by " + SignalText(WTERMSIG(status)));
   else if (end.truncated)

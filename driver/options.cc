@@ -60,6 +60,8 @@ std::string UsageText() {
          "  -memory MB       files after it in MB of memory (default 2048; 0: no limit)\n"
          "  -scratch MB      files after it with MB of temporary files (default 1024)\n"
          "  -verbose         files after it with the interpreter's whole error reports\n"
+         "  -upw PASSWORD    encrypted PDFs after it opened with this user password\n"
+         "  -opw PASSWORD    encrypted PDFs after it opened with this owner password\n"
          "  --               the arguments after it are files\n"
          "  -h, --help       show this text\n"
          "  --version        show the version\n";
@@ -118,7 +120,8 @@ CommandLine ParseCommandLine(int argc, char** argv, Charset localeCharset) {
       line.action = CommandLine::Action::version;
       return line;
     } else if (((v = value("-f")) || (v = value("-l")) || (v = value("-timeout")) ||
-                (v = value("-memory")) || (v = value("-scratch"))) &&
+                (v = value("-memory")) || (v = value("-scratch")) || (v = value("-upw")) ||
+                (v = value("-opw"))) &&
                missing) {
       return refuse("option '" + Escape(arg) + "' requires an argument");
     } else if (SameOption(arg, "-f") || SameOption(arg, "-l")) {
@@ -126,6 +129,8 @@ CommandLine ParseCommandLine(int argc, char** argv, Charset localeCharset) {
       if (!ParseCount(v, 1u << 30, &n) || (n == 0 && SameOption(arg, "-f")))
         return refuse("invalid page number '" + Escape(v) + "' for '" + Escape(arg) + "'");
       (SameOption(arg, "-f") ? settings.firstPage : settings.lastPage) = static_cast<int>(n);
+    } else if (SameOption(arg, "-upw") || SameOption(arg, "-opw")) {
+      (SameOption(arg, "-upw") ? settings.userPassword : settings.ownerPassword) = v;
     } else if (SameOption(arg, "-timeout")) {
       if (!ParseSeconds(v, &settings.timeoutSeconds))
         return refuse("invalid number of seconds '" + Escape(v) + "' for '" + Escape(arg) + "'");

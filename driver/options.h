@@ -19,6 +19,8 @@ struct Settings {
   uint64_t scratchMegabytes = 1024;  // the job's temporary files; 0: no limit
   bool verbose = false;              // the interpreter's error reports whole
   bool layout = false;               // pages laid out on a character grid
+  // An encrypted PDF's passwords, for the user and for the owner.
+  std::string userPassword, ownerPassword;
 };
 
 struct JobSpec {

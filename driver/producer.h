@@ -1,8 +1,8 @@
 #pragma once
 // The report's producer: the processes, in the job's group, that read the
 // document and write the report stream that the reader reads. Today that
-// is the interpreter with the preludes (interpreter.h), on PostScript or
-// on the PostScript that a poppler program makes of a PDF (pdf_route.h).
+// is the interpreter with the preludes (interpreter.h) on PostScript, or
+// the converter's own PDF reader on a PDF (pdf_reader.h).
 //
 // A producer of another kind is a function like those: it takes the
 // ProducerContext and the document (a PDF as a descriptor it can seek in:
@@ -28,11 +28,16 @@ struct ProducerContext {
   const Deadline& deadline;  // for any wait of its own
 };
 
+// What the producer writes: the prelude's report stream, or the glyph
+// stream of the PDF reader.
+enum class ReportStream { postScript, glyphs };
+
 // A producer once started.
 struct Producer {
   Fd report;      // what the reader reads
   pid_t pid = 0;  // the process whose end is the producer's, judged by its status
   std::string name = "interpreter";  // in messages: "interpreter killed by ..."
+  ReportStream stream = ReportStream::postScript;
   // Programs that feed it (pdftops), by name, judged by their exit status.
   std::vector<std::pair<std::string, pid_t>> helpers;
   // The pages asked for are the only ones it reports: the text is not

@@ -28,6 +28,7 @@ constexpr int kCannotRead = 1;     // not a PDF it can read, or damaged past rep
 constexpr int kUsage = 2;
 constexpr int kNeedsPassword = 3;  // encrypted, and no password given opens it
 constexpr int kPagesLost = 4;      // some page could not be read; the rest was written
+constexpr int kOutOfMemory = 5;    // it ran out of memory: said by the status alone
 
 // What the library keeps of fonts and pictures between pages.
 constexpr size_t kStoreBytes = 64 << 20;
@@ -267,6 +268,18 @@ bool Number(const char* text, long* value) {
   return *text && !*end && errno == 0 && *value >= 0;
 }
 
+bool memoryRanOut = false;
+
+// Says what failed, unless memory ran out, which the exit status says.
+void Caught(fz_context* ctx, const char* what, int page = 0) {
+  if (fz_caught(ctx) == FZ_ERROR_MEMORY) {
+    memoryRanOut = true;
+    return;
+  }
+  if (page) std::fprintf(stderr, "%s %d: %s\n", what, page, fz_caught_message(ctx));
+  else std::fprintf(stderr, "%s: %s\n", what, fz_caught_message(ctx));
+}
+
 // The document, or nullptr with the library's reason said.
 fz_document* OpenDocument(fz_context* ctx, const char* file) {
   fz_document* doc = nullptr;
@@ -276,7 +289,7 @@ fz_document* OpenDocument(fz_context* ctx, const char* file) {
     doc = &pdf_open_document(ctx, file)->super;
   }
   fz_catch(ctx) {
-    std::fprintf(stderr, "cannot read the PDF: %s\n", fz_caught_message(ctx));
+    Caught(ctx, "cannot read the PDF");
     return nullptr;
   }
   return doc;
@@ -286,7 +299,7 @@ int CountPages(fz_context* ctx, fz_document* doc) {
   int pages = -1;
   fz_var(pages);
   fz_try(ctx) pages = fz_count_pages(ctx, doc);
-  fz_catch(ctx) std::fprintf(stderr, "cannot read the PDF: %s\n", fz_caught_message(ctx));
+  fz_catch(ctx) Caught(ctx, "cannot read the PDF");
   return pages;
 }
 
@@ -325,7 +338,7 @@ bool RunPage(fz_context* ctx, fz_document* doc, int i, Out& out,
     fz_drop_page(ctx, page);
   }
   fz_catch(ctx) {
-    std::fprintf(stderr, "cannot read page %d: %s\n", i + 1, fz_caught_message(ctx));
+    Caught(ctx, "cannot read page", i + 1);
     read = false;
   }
   return read;
@@ -367,7 +380,7 @@ int main(int argc, char** argv) {
   fz_document* doc = OpenDocument(ctx, file);
   if (!doc) {
     fz_drop_context(ctx);
-    return kCannotRead;
+    return memoryRanOut ? kOutOfMemory : kCannotRead;
   }
   if (fz_needs_password(ctx, doc)) {
     bool opened = false;
@@ -382,12 +395,13 @@ int main(int argc, char** argv) {
   int status = 0;
   int pages = CountPages(ctx, doc);
   if (pages < 0) status = kCannotRead;
-  for (int i = 0; i < pages && (last == 0 || i < last); ++i) {
+  for (int i = 0; i < pages && (last == 0 || i < last) && !memoryRanOut; ++i) {
     // Pages before the first asked for are ended without being read.
     if (i + 1 >= first && !RunPage(ctx, doc, i, out, fonts)) status = kPagesLost;
     out.Text("E\n");
   }
   out.Flush();
+  if (memoryRanOut) status = kOutOfMemory;
   for (auto& [font, state] : fonts) fz_drop_font(ctx, font);
   fz_drop_document(ctx, doc);
   fz_drop_context(ctx);

@@ -318,7 +318,7 @@ TEST_F(BadInput, MessagesAreLinesOfOurOwn) {
 }
 
 // The five pages of a document in each form an archive holds it in: as it
-// is, compressed five ways, and as a PDF (through pdftops), from a file and
+// is, compressed five ways, and as a PDF, from a file and
 // from standard input; pages chosen with -f and -l.
 TEST_F(BadInput, ArchiveForms) {
   std::string five = "%!PS\n" + kFont;
@@ -370,11 +370,9 @@ TEST_F(BadInput, ArchiveForms) {
       {{"-f", "2", "-l", "3", "-"}, "five.pdf", 0, pages(2, 3), ""},
       {{"five.ps", "-l", "2", "five.ps", "-f", "5", "-l", "0", "five.ps"}, "", 0,
        all + pages(1, 2) + pages(5, 5), ""},
-      {{"five.pdf", "five.ps"}, "", 1, all,
-       Says("five.pdf") + "cannot convert a PDF: pdftops, of poppler-utils, is not on PATH\n",
-       true},
-      {{}, "five.pdf", 1, "",
-       Says("-") + "cannot convert a PDF: pdftops, of poppler-utils, is not on PATH\n", true},
+      // A PDF needs no program but the converter's own.
+      {{"five.pdf", "five.ps"}, "", 0, all + all, "", true},
+      {{}, "five.pdf.gz", 0, all, "", true},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;

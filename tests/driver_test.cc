@@ -38,6 +38,8 @@ const std::string kUsage =
     "  -memory MB       files after it in MB of memory (default 2048; 0: no limit)\n"
     "  -scratch MB      files after it with MB of temporary files (default 1024)\n"
     "  -verbose         files after it with the interpreter's whole error reports\n"
+    "  -upw PASSWORD    encrypted PDFs after it opened with this user password\n"
+    "  -opw PASSWORD    encrypted PDFs after it opened with this owner password\n"
     "  --               the arguments after it are files\n"
     "  -h, --help       show this text\n"
     "  --version        show the version\n";

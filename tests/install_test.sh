@@ -15,6 +15,9 @@ for f in bin/quillon bin/zemrik share/man/man1/quillon.1.gz share/man/man1/zemri
 done
 cd "$scratch"
 "$scratch/usr/bin/quillon" "$src/tests/data/sample.ps" > installed.txt
+# and finds its PDF reader where it is installed.
+"$scratch/usr/bin/quillon" "$src/tests/data/pdf/cid_truetype.pdf" | grep -q 'Read through its fonts' ||
+  { echo "installed quillon does not read a PDF"; exit 1; }
 "$build/quillon" "$src/tests/data/sample.ps" > built.txt
 test -s installed.txt || { echo "installed quillon wrote no text"; exit 1; }
 cmp installed.txt built.txt
@@ -29,7 +32,6 @@ gzip -dc "$scratch/usr/share/man/man1/quillon.1.gz" | grep -q '^\.TH QUILLON 1' 
 (cd "$build" && cpack -G DEB -B "$scratch/pkg" > "$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log"; exit 1; }
 deb=$(ls "$scratch"/pkg/*.deb)
 dpkg-deb -f "$deb" Depends | grep -q ghostscript || { echo "package does not depend on ghostscript"; exit 1; }
-dpkg-deb -f "$deb" Recommends | grep -q poppler-utils || { echo "package does not recommend poppler-utils"; exit 1; }
 dpkg-deb -c "$deb" > contents.txt
 for f in ./usr/bin/quillon ./usr/bin/zemrik ./usr/share/man/man1/quillon.1.gz ./usr/share/doc/quillon/copyright; do
   grep -q " $f\$" contents.txt || { echo "not packaged: $f"; exit 1; }

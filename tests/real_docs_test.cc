@@ -88,11 +88,9 @@ TEST_F(RealDocuments, ManualPageThroughPdftops) {
 }
 
 // A PDF in a CID-keyed font, as office programs, browsers and matplotlib's
-// TrueType write them: pdftops would make it a composite font, whose text
-// cannot be read, so the PDF goes through pdftocairo, which names the
-// glyphs by their text. Without pdftocairo it goes through pdftops and
-// fails, saying why.
-TEST_F(RealDocuments, CidKeyedPdfThroughPdftocairo) {
+// TrueType write them, reads by its glyphs' own text, with no program on
+// PATH but the interpreter.
+TEST_F(RealDocuments, CidKeyedPdf) {
   const std::string pdf = DATA_DIR "/pdf/cid_truetype.pdf";
   RunOptions o;
   o.env.push_back({"LC_ALL", "C"});
@@ -102,19 +100,11 @@ TEST_F(RealDocuments, CidKeyedPdfThroughPdftocairo) {
 
   const std::string bin = dir + "/bin";
   mkdir(bin.c_str(), 0700);
-  for (const char* tool : {"gs", "pdftops", "pdffonts"})
-    ASSERT_EQ(0, symlink(("/usr/bin/" + std::string(tool)).c_str(), (bin + "/" + tool).c_str()));
+  ASSERT_EQ(0, symlink("/usr/bin/gs", (bin + "/gs").c_str()));
   o.env.push_back({"PATH", bin});
   RunResult p = ::Run({QUILLON, pdf}, o);
-  EXPECT_EQ(1, p.status);
-  EXPECT_NE(std::string::npos, p.err.find("text in a composite font was not read")) << p.err;
-
-  // A pdftocairo that fails is named as the converter that failed.
-  WriteFile(bin + "/pdftocairo", "#!/bin/sh\nexit 3\n");
-  chmod((bin + "/pdftocairo").c_str(), 0700);
-  RunResult f = ::Run({QUILLON, pdf}, o);
-  EXPECT_EQ(1, f.status);
-  EXPECT_NE(std::string::npos, f.err.find("pdftocairo failed with exit status 3")) << f.err;
+  EXPECT_EQ(0, p.status) << p.err;
+  EXPECT_EQ(r.out, p.out);
 }
 
 // Paragraphs around a table in a box, whose columns are placed with no
