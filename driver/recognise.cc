@@ -12,6 +12,10 @@ Compression CompressionOf(std::string_view head) {
   return Compression::none;
 }
 
+// As PDF readers take one: "%PDF-" anywhere in the first bytes, after a
+// newline or a byte-order mark that a web server put in front. What starts
+// as PostScript is PostScript, whatever its comments say.
 bool IsPdfHeader(std::string_view head) {
-  return head.starts_with("%PDF-");
+  if (head.starts_with("%!")) return false;
+  return head.substr(0, kLookAhead).find("%PDF-") != std::string_view::npos;
 }

@@ -11,6 +11,6 @@ constexpr size_t kLookAhead = 1024;
 
 // The compression that the magic bytes at head's start name.
 Compression CompressionOf(std::string_view head);
-// Whether the (decompressed) bytes start as a PDF does; all else is read
-// as PostScript.
+// Whether the (decompressed) bytes are a PDF's; all else is read as
+// PostScript.
 bool IsPdfHeader(std::string_view head);

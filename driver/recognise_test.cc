@@ -30,7 +30,7 @@ TEST(Recognise, MagicBytesNameTheCompression) {
   for (const auto& c : cases) EXPECT_EQ(c.kind, CompressionOf(c.head)) << c.head;
 }
 
-TEST(Recognise, PdfOnlyByItsFirstBytes) {
+TEST(Recognise, PdfByItsFirstKilobyte) {
   struct Case {
     std::string head;
     bool pdf;
@@ -39,9 +39,11 @@ TEST(Recognise, PdfOnlyByItsFirstBytes) {
       {"%PDF-"s, true},
       {"%PDF"s, false},
       {"%!PS-Adobe-3.0\n"s, false},
-      {"%!PS\n%PDF-1.4\n"s, false},
-      {"\xef\xbb\xbf%PDF-1.4\n"s, false},  // anything before it: read as PostScript
-      {"\n%PDF-1.4\n"s, false},
+      {"%!PS\n%PDF-1.4\n"s, false},  // PostScript that names a PDF
+      {"\xef\xbb\xbf%PDF-1.4\n"s, true},  // what web servers put before it
+      {"\n%PDF-1.4\n"s, true},
+      {std::string(1018, ' ') + "%PDF-"s, true},
+      {std::string(1020, ' ') + "%PDF-1.4"s, false},  // past the first kilobyte
       {"%pdf-1.4\n"s, false},
       {""s, false},
   };

@@ -335,7 +335,10 @@ TEST_F(BadInput, ArchiveForms) {
     make(std::string(tool) + " -c " + ps + " > " + ps + suffix);
     make(std::string(tool) + " -c " + dir + "/five.pdf > " + dir + "/five.pdf" + suffix);
   }
-  // Without pdftops: the interpreter alone on PATH.
+  // A PDF as web servers send one: a byte-order mark or a newline before it.
+  make("(printf '\\357\\273\\277'; cat " + dir + "/five.pdf) > " + dir + "/marked.pdf");
+  make("(printf '\\n'; cat " + dir + "/five.pdf) | gzip > " + dir + "/newline.pdf.gz");
+  // Nothing but the interpreter on PATH.
   const std::string onlyGs = dir + "/only-gs";
   mkdir(onlyGs.c_str(), 0700);
   ASSERT_EQ(0, symlink("/usr/bin/gs", (onlyGs + "/gs").c_str()));
@@ -367,6 +370,8 @@ TEST_F(BadInput, ArchiveForms) {
       {{"-f", "4", "five.ps"}, "", 0, pages(4, 5), ""},
       {{"-l", "1", "five.ps.gz"}, "", 0, pages(1, 1), ""},
       {{"-f", "2", "-l", "4", "five.pdf"}, "", 0, pages(2, 4), ""},
+      {{"marked.pdf"}, "", 0, all, ""},
+      {{}, "newline.pdf.gz", 0, all, ""},
       {{"-f", "2", "-l", "3", "-"}, "five.pdf", 0, pages(2, 3), ""},
       {{"five.ps", "-l", "2", "five.ps", "-f", "5", "-l", "0", "five.ps"}, "", 0,
        all + pages(1, 2) + pages(5, 5), ""},
