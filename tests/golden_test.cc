@@ -1,5 +1,6 @@
-// Every document in data/ps converts through the real interpreter to
-// exactly the text beside it. NAME.ps gives NAME.txt in ISO Latin-1, which
+// Every document in data/ps converts through the real interpreter, and
+// every one in data/pdf through the PDF reader, to exactly the text beside
+// it. NAME.ps (or NAME.pdf) gives NAME.txt in ISO Latin-1, which
 // is the output in the C locale; an optional NAME.utf8 is its text with
 // -utf8. An optional NAME.args holds options (one a line) put before the
 // file, and NAME.status the expected exit status when it is not 0.
@@ -11,11 +12,20 @@
 
 namespace {
 
+// Each as its folder and name, "ps/accents".
 std::vector<std::string> Documents() {
   std::vector<std::string> names;
-  for (auto& file : ListDir(DATA_DIR "/ps"))
-    if (file.size() > 3 && file.ends_with(".ps")) names.push_back(file.substr(0, file.size() - 3));
+  for (std::string kind : {"ps", "pdf"})
+    for (auto& file : ListDir(DATA_DIR "/" + kind))
+      if (file.ends_with("." + kind) && Exists(DATA_DIR "/" + kind + "/" +
+                                               file.substr(0, file.size() - kind.size()) + "txt"))
+        names.push_back(kind + "/" + file.substr(0, file.size() - kind.size() - 1));
   return names;
+}
+
+// The document's own file, by the folder it is in.
+std::string DocumentFile(const std::string& base) {
+  return base + (base.find("/pdf/") != std::string::npos ? ".pdf" : ".ps");
 }
 
 // Runs the fixture with extra options in front, in locale lcAll.
@@ -26,7 +36,7 @@ RunResult Convert(const std::string& base, const std::vector<std::string>& optio
   std::istringstream args(Exists(base + ".args") ? ReadFile(base + ".args") : "");
   for (std::string a; std::getline(args, a);)
     if (!a.empty()) argv.push_back(a);
-  argv.push_back(base + ".ps");
+  argv.push_back(DocumentFile(base));
   RunOptions o;
   o.env.push_back({"LC_ALL", lcAll});
   return ::Run(argv, o);
@@ -49,7 +59,7 @@ int ControlByte(const std::string& text) {
 
 class Golden : public testing::TestWithParam<std::string> {
  protected:
-  std::string base = std::string(DATA_DIR "/ps/") + GetParam();
+  std::string base = std::string(DATA_DIR "/") + GetParam();
   int status = std::stoi(Exists(base + ".status") ? ReadFile(base + ".status") : "0");
 };
 
@@ -76,7 +86,9 @@ TEST_P(Golden, Utf8TextMatches) {
 
 INSTANTIATE_TEST_SUITE_P(Documents, Golden, testing::ValuesIn(Documents()),
                          [](const auto& info) {
-                           std::string n = info.param;
+                           // The PostScript ones by their names alone.
+                           std::string n = info.param.starts_with("ps/") ? info.param.substr(3)
+                                                                         : info.param;
                            for (char& c : n)
                              if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                            return n;
@@ -103,8 +115,8 @@ TEST(Charset, FollowsTheLocaleAndTheOptions) {
       {{"-utf8"}, "C", utf8},
       {{"-latin1"}, "C.UTF-8", latin1},
       {{"-LATIN1"}, "C.UTF-8", latin1},
-      {{"-latin1", base + ".ps", "-utf8"}, "C", latin1 + utf8},
-      {{"-utf8", base + ".ps", "-latin1"}, "C", utf8 + latin1},
+      {{"-latin1", DocumentFile(base), "-utf8"}, "C", latin1 + utf8},
+      {{"-utf8", DocumentFile(base), "-latin1"}, "C", utf8 + latin1},
   };
   for (const auto& c : cases) {
     RunResult r = Convert(base, c.options, c.lcAll);

@@ -107,6 +107,38 @@ TEST_F(RealDocuments, CidKeyedPdf) {
   EXPECT_EQ(r.out, p.out);
 }
 
+// An encrypted PDF opens with either of its passwords, and without the
+// right one fails, saying why, while the documents after it are converted.
+TEST_F(RealDocuments, EncryptedPdf) {
+  const std::string ps = dir + "/plain.ps", pdf = dir + "/locked.pdf";
+  WriteFile(ps, "%!PS\n/Helvetica findfont 12 scalefont setfont 72 700 moveto (sealed) show "
+                "showpage\n");
+  ASSERT_EQ(0, std::system(("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite "
+                            "-sOwnerPassword=owner -sUserPassword=user -sOutputFile=" +
+                            pdf + " " + ps)
+                               .c_str()));
+  const std::string says = std::string(QUILLON) + ": " + pdf + ": the PDF is encrypted: ";
+  struct Case {
+    std::vector<std::string> options;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {{"-upw", "user"}, 0, "sealed\n\f\n", ""},
+      {{"-opw", "owner"}, 0, "sealed\n\f\n", ""},
+      {{}, 1, "", says + "it needs a password (-upw or -opw)\n"},
+      {{"-upw", "owner?"}, 1, "", says + "the password given does not open it\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {QUILLON};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {pdf, ps});
+    RunResult r = ::Run(args);
+    EXPECT_EQ(c.status, r.status) << r.err;
+    EXPECT_EQ(c.out + "sealed\n\f\n", r.out);
+    EXPECT_EQ(c.err, r.err);
+  }
+}
+
 // Paragraphs around a table in a box, whose columns are placed with no
 // word space between them.
 TEST_F(RealDocuments, MsDocumentWithTable) {
