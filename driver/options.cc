@@ -38,6 +38,13 @@ bool ParseSeconds(const char* text, double* value) {
   return true;
 }
 
+// Names under which a file argument is standard input.
+bool StandardInput(const char* arg) {
+  for (const char* name : {"-", "/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"})
+    if (std::strcmp(arg, name) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -71,7 +78,9 @@ CommandLine ParseCommandLine(int argc, char** argv, Charset localeCharset) {
   CommandLine line;
   Settings settings;
   settings.charset = localeCharset;
-  bool optionsEnded = false, explicitFiles = false;
+  bool optionsEnded = false, standardInput = false;
+  // The options since the last file, which apply to no file if none follows.
+  std::vector<std::string> trailing;
   auto refuse = [&](const std::string& complaint) {
     line.action = CommandLine::Action::refuse;
     line.complaint = complaint;
@@ -79,13 +88,23 @@ CommandLine ParseCommandLine(int argc, char** argv, Charset localeCharset) {
     return line;
   };
   for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (optionsEnded || arg[0] != '-' || arg[1] == '\0') {
-      bool standardInput = std::strcmp(arg, "-") == 0;
-      explicitFiles |= !standardInput;
-      line.jobs.push_back({standardInput ? "" : arg, settings});
+    const char* const given = argv[i];
+    if (optionsEnded || given[0] != '-' || given[1] == '\0') {
+      // Standard input is read once: a second job on it would read what the
+      // first left, or nothing.
+      bool input = StandardInput(given);
+      if (input && standardInput) return refuse("standard input is named more than once");
+      standardInput |= input;
+      if (settings.lastPage != 0 && settings.firstPage > settings.lastPage)
+        return refuse("first page " + std::to_string(settings.firstPage) + " is after last page " +
+                      std::to_string(settings.lastPage));
+      line.jobs.push_back({input ? "" : given, settings});
+      trailing.clear();
       continue;
     }
+    // Every option also in its two-dash form.
+    const char* arg = given[1] == '-' && given[2] != '\0' && given[2] != '-' ? given + 1 : given;
+    if (std::strcmp(given, "--") != 0) trailing.push_back(given);
     // An option that takes the next argument as its value.
     bool missing = false;
     auto value = [&](const char* option) -> const char* {
@@ -123,7 +142,7 @@ CommandLine ParseCommandLine(int argc, char** argv, Charset localeCharset) {
                 (v = value("-memory")) || (v = value("-scratch")) || (v = value("-upw")) ||
                 (v = value("-opw"))) &&
                missing) {
-      return refuse("option '" + Escape(arg) + "' requires an argument");
+      return refuse("option '" + Escape(given) + "' requires an argument");
     } else if (SameOption(arg, "-f") || SameOption(arg, "-l")) {
       // -l 0 is the default again: to the end.
       if (!ParseCount(v, 1u << 30, &n) || (n == 0 && SameOption(arg, "-f")))
@@ -139,9 +158,17 @@ CommandLine ParseCommandLine(int argc, char** argv, Charset localeCharset) {
         return refuse("invalid number of megabytes '" + Escape(v) + "' for '" + Escape(arg) + "'");
       (SameOption(arg, "-memory") ? settings.memoryMegabytes : settings.scratchMegabytes) = n;
     } else {
-      return refuse("unrecognized option '" + Escape(arg) + "'");
+      return refuse("unrecognized option '" + Escape(given) + "'");
     }
   }
-  if (!explicitFiles) line.jobs.push_back({"", settings});
+  if (line.jobs.empty()) {
+    if (settings.lastPage != 0 && settings.firstPage > settings.lastPage)
+      return refuse("first page " + std::to_string(settings.firstPage) + " is after last page " +
+                    std::to_string(settings.lastPage));
+    line.jobs.push_back({"", settings});
+  } else {
+    for (const std::string& option : trailing)
+      line.warnings.push_back("option '" + Escape(option) + "' after the last file applies to none");
+  }
   return line;
 }

@@ -32,6 +32,9 @@ struct CommandLine {
   enum class Action { convert, help, version, refuse } action = Action::convert;
   std::vector<JobSpec> jobs;
   std::string complaint;  // for refuse: what was wrong, already escaped
+  // For convert: what is said before converting (options after the last
+  // file, which apply to none), already escaped.
+  std::vector<std::string> warnings;
 };
 
 CommandLine ParseCommandLine(int argc, char** argv, Charset localeCharset);

@@ -46,6 +46,13 @@ TEST(Options, EachFileTakesTheOptionsBeforeIt) {
   } cases[] = {
       {{}, "-"},
       {{"a.ps", "-"}, "a.ps -"},
+      // Standard input however it is named, and read once.
+      {{"-"}, "-"},
+      {{"/dev/stdin", "a.ps"}, "- a.ps"},
+      {{"--", "/dev/fd/0"}, "-"},
+      // Every option also with two dashes.
+      {{"--layout", "--utf8", "--f", "2", "a.ps"}, "a.ps,utf8,layout,f2"},
+      {{"-f", "3", "-l", "3", "a.ps"}, "a.ps,f3,l3"},
       {{"-landscape"}, "-,land"},
       {{"a.ps", "-landscape"}, "a.ps"},
       {{"-landscape", "a.ps", "-portrait", "b.ps"}, "a.ps,land b.ps"},
@@ -77,7 +84,14 @@ TEST(Options, BadOptionsRefuseEverything) {
       {{"a.ps", "-x"}, "unrecognized option '-x'"},
       {{"-landscapeO"}, "unrecognized option '-landscapeO'"},
       {{"---"}, "unrecognized option '---'"},
-      {{"--layout"}, "unrecognized option '--layout'"},
+      {{"--layoutx"}, "unrecognized option '--layoutx'"},
+      {{"---layout"}, "unrecognized option '---layout'"},
+      {{"--timeout"}, "option '--timeout' requires an argument"},
+      {{"-", "a.ps", "/proc/self/fd/0"}, "standard input is named more than once"},
+      {{"-", "-"}, "standard input is named more than once"},
+      {{"-f", "3", "-l", "2", "a.ps"}, "first page 3 is after last page 2"},
+      {{"a.ps", "-f", "3", "-l", "2", "b.ps"}, "first page 3 is after last page 2"},
+      {{"-f", "5", "-l", "4"}, "first page 5 is after last page 4"},
       {{"-\033[2J"}, "unrecognized option '-\\033[2J'"},
       {{"a.ps", "-l"}, "option '-l' requires an argument"},
       {{"-MEMORY"}, "option '-MEMORY' requires an argument"},
@@ -97,6 +111,29 @@ TEST(Options, BadOptionsRefuseEverything) {
     EXPECT_EQ(CommandLine::Action::refuse, line.action) << c.complaint;
     EXPECT_EQ(c.complaint, line.complaint);
     EXPECT_TRUE(line.jobs.empty()) << c.complaint;
+  }
+}
+
+// Options after the last file apply to none: each is named, and the files
+// before them convert as without them.
+TEST(Options, OptionsAfterTheLastFileAreNamed) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string jobs;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {{"a.ps", "-layout"}, "a.ps", {"option '-layout' after the last file applies to none"}},
+      {{"a.ps", "-l", "2", "--utf8"}, "a.ps",
+       {"option '-l' after the last file applies to none",
+        "option '--utf8' after the last file applies to none"}},
+      {{"-layout", "a.ps", "b.ps"}, "a.ps,layout b.ps,layout", {}},
+      {{"-layout"}, "-,layout", {}},  // standard input takes them
+      {{"a.ps", "--"}, "a.ps", {}},
+  };
+  for (const auto& c : cases) {
+    CommandLine line = Parse(c.args);
+    EXPECT_EQ(c.jobs, Jobs(line));
+    EXPECT_EQ(c.warnings, line.warnings) << c.jobs;
   }
 }
 

@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     case CommandLine::Action::convert:
       break;
   }
+  for (const std::string& warning : line.warnings) SayAlone(warning);
 
   InstallSignalHandlers();
   TextOutput text;

@@ -160,7 +160,8 @@ TEST_F(Driver, OneJobPerInputInOrder) {
     std::vector<std::string> args;
     int jobs;
   } cases[] = {
-      {{}, 1}, {{"-"}, 2}, {{"-", "a.ps"}, 2}, {{"a.ps", "-landscape"}, 1},
+      // Standard input, named or not, is read by one job.
+      {{}, 1}, {{"-"}, 1}, {{"-", "a.ps"}, 2}, {{"a.ps", "-landscape"}, 1},
       {{"a.ps", "b.ps", "-", "c.ps"}, 4},
   };
   for (const auto& c : cases) {
