@@ -1,5 +1,6 @@
 #include "driver/messages.h"
 
+#include <unicode/uchar.h>
 #include <unistd.h>
 
 #include "driver/platform.h"
@@ -27,6 +28,23 @@ size_t SequenceLength(std::string_view text, size_t at) {
   for (size_t i = 1; i < n; ++i)
     if ((static_cast<unsigned char>(text[at + i]) & 0xc0) != 0x80) return 0;
   return n;
+}
+
+// The code point of the valid UTF-8 sequence of n bytes at p.
+UChar32 CodePoint(const char* p, size_t n) {
+  auto b = [&](size_t i) { return static_cast<unsigned char>(p[i]); };
+  if (n == 2) return ((b(0) & 0x1f) << 6) | (b(1) & 0x3f);
+  if (n == 3) return ((b(0) & 0x0f) << 12) | ((b(1) & 0x3f) << 6) | (b(2) & 0x3f);
+  return ((b(0) & 0x07) << 18) | ((b(1) & 0x3f) << 12) | ((b(2) & 0x3f) << 6) | (b(3) & 0x3f);
+}
+
+// What a terminal does not show as itself: the C1 controls, and the
+// characters that reorder or break a line without showing (the
+// bidirectional controls and marks, line and paragraph separators).
+bool Hidden(UChar32 cp) {
+  if (cp < 0xa0) return true;
+  int8_t type = u_charType(cp);
+  return type == U_FORMAT_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
 }
 
 }  // namespace
@@ -62,8 +80,7 @@ std::string Escape(std::string_view text, bool keepNewlines) {
         out += static_cast<char>(c);
       ++at;
     } else if (size_t n = SequenceLength(text, at)) {
-      // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
-      bool control = c == 0xc2 && static_cast<unsigned char>(text[at + 1]) < 0xa0;
+      bool control = Hidden(CodePoint(text.data() + at, n));
       for (size_t i = 0; i < n; ++i)
         if (control)
           Octal(out, static_cast<unsigned char>(text[at + i]));

@@ -29,6 +29,15 @@ TEST(Messages, EscapeForEachTerminal) {
       {"\xf5\x80\x80\x80", "\\365\\200\\200\\200", "\xf5\\200\\200\\200"},
       {"\xe2\x82\xac", "\xe2\x82\xac", "\xe2\\202\xac"},
       {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", "\xf0\\237\\230\\200"},
+      // What reorders or breaks a line unseen: U+202E, U+2067, U+2028, U+200F, U+061C.
+      {"invoice\xe2\x80\xae" "fdp.ps", "invoice\\342\\200\\256fdp.ps",
+       "invoice\xe2\\200\xae" "fdp.ps"},
+      {"a\xe2\x81\xa7" "b", "a\\342\\201\\247b", "a\xe2\\201\xa7" "b"},
+      {"a\xe2\x80\xa8" "b", "a\\342\\200\\250b", "a\xe2\\200\xa8" "b"},
+      {"a\xe2\x80\x8f" "b", "a\\342\\200\\217b", "a\xe2\\200\\217b"},
+      {"a\xd8\x9c" "b", "a\\330\\234b", "a\xd8\\234b"},
+      // Hebrew letters are shown.
+      {"\xd7\xa9\xd7\x9c", "\xd7\xa9\xd7\x9c", "\xd7\xa9\xd7\\234"},
   };
   for (bool utf8 : {true, false}) {
     SetMessageStyle("quillon", utf8);
