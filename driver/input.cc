@@ -7,17 +7,43 @@
 #include <cerrno>
 #include <cstring>
 
+#include "driver/platform.h"
+
+// Until a FIFO has bytes, or a writer that came and went: without one a
+// read of it would end at once. Then it is read as any stream is.
+bool Input::AwaitWriter(int fd, const Deadline& deadline, std::string* complaint) {
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+    int woke;
+    while ((woke = WaitReadable(fd, deadline.Descriptor(), -1)) < 0 && errno == EINTR) {
+    }
+    if (woke != 1) {
+      timedOut = woke == 2;
+      if (!timedOut) *complaint = std::string("cannot read: ") + std::strerror(errno);
+      return false;
+    }
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    *complaint = std::string("cannot open: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
 bool Input::Open(const std::string& file, const Deadline& deadline, std::string* complaint) {
   if (file.empty()) {
     fd = STDIN_FILENO;
   } else {
-    // A FIFO waits here for its writer, as with any reader.
-    owned.Reset(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    // Opened without waiting, so that a FIFO with no writer waits below,
+    // under the deadline, rather than in open().
+    owned.Reset(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!owned.Valid()) {
       *complaint = std::string("cannot open: ") + std::strerror(errno);
       return false;
     }
     fd = owned.Get();
+    if (!AwaitWriter(fd, deadline, complaint)) return false;
   }
   struct stat st;
   if (fstat(fd, &st) != 0) {

@@ -27,6 +27,7 @@ class Input {
   std::unique_ptr<ByteStream> TakeStream() { return std::move(stream); }
 
  private:
+  bool AwaitWriter(int fd, const Deadline& deadline, std::string* complaint);
   Fd owned;     // a named file's descriptor; standard input stays ours
   int fd = -1;  // the one read
   bool regular = false, pdf = false, timedOut = false;

@@ -409,6 +409,10 @@ TEST_F(BadInput, LimitsEndOneDocument) {
   ASSERT_EQ(0, mkfifo(silent.c_str(), 0600));
   int writer = open(silent.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(writer, 0);
+  // One that no writer ever opens, as archives carry them: it waits under
+  // the time limit too, not in open(), and the next file follows.
+  const std::string lonely = dir + "/lonely";
+  ASSERT_EQ(0, mkfifo(lonely.c_str(), 0600));
   struct Case {
     std::vector<std::string> args;
     std::string out, err;
@@ -417,6 +421,8 @@ TEST_F(BadInput, LimitsEndOneDocument) {
        Says("forever.ps") + "time limit of 0.5 seconds reached\n"},
       {{"-timeout", "0.5", "silent", "fine.ps"}, "fine\n\f\n",
        Says("silent") + "time limit of 0.5 seconds reached\n"},
+      {{"-timeout", "0.5", "lonely", "fine.ps"}, "fine\n\f\n",
+       Says("lonely") + "time limit of 0.5 seconds reached\n"},
       {{"-memory", "200", "greedy.ps", "fine.ps"}, "fine\n\f\n",
        Says("greedy.ps") + "Error: /VMerror in --string--\n" + Says("greedy.ps") +
            "memory limit of 200 MB reached\n"},
