@@ -24,7 +24,8 @@ Fd PostScriptDocument(Input& input, Feeder& feeder, const Deadline& deadline,
   return document;
 }
 
-Fd PdfDocument(Input& input, const Deadline& deadline, StepFailure* failure) {
+Fd PdfDocument(Input& input, const Deadline& deadline, uint64_t memoryMegabytes,
+               StepFailure* failure) {
   if (input.Direct()) {
     Fd pdf = Duplicate(input.Descriptor());
     if (!pdf.Valid()) Failed(failure, SystemError("cannot hold the document"), true);
@@ -32,7 +33,7 @@ Fd PdfDocument(Input& input, const Deadline& deadline, StepFailure* failure) {
   }
   std::string complaint;
   auto stream = input.TakeStream();
-  Fd pdf = CopyToMemoryFile(*stream, deadline, &complaint);
+  Fd pdf = CopyToMemoryFile(*stream, deadline, memoryMegabytes, &complaint);
   if (!pdf.Valid())
     Failed(failure, deadline.Passed() ? TimeLimitReached(deadline.Seconds()) : complaint, false);
   return pdf;

@@ -15,4 +15,5 @@ Fd PostScriptDocument(Input& input, Feeder& feeder, const Deadline& deadline,
 
 // A PDF, which its reader seeks in: a regular file as it is, anything
 // else copied into memory first, within the deadline.
-Fd PdfDocument(Input& input, const Deadline& deadline, StepFailure* failure);
+Fd PdfDocument(Input& input, const Deadline& deadline, uint64_t memoryMegabytes,
+               StepFailure* failure);

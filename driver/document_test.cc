@@ -22,7 +22,7 @@ TEST(Document, PdfIsAFileToSeekIn) {
     std::string complaint;
     ASSERT_TRUE(input.Open(PathOf(regular ? file : pipe.read), none, &complaint)) << complaint;
     StepFailure failure;
-    Fd pdf = PdfDocument(input, none, &failure);
+    Fd pdf = PdfDocument(input, none, 0, &failure);
     ASSERT_TRUE(pdf.Valid()) << failure.message;
     struct stat st;
     ASSERT_EQ(0, fstat(pdf.Get(), &st));
@@ -40,7 +40,7 @@ TEST(Document, StalledPdfEndsAtTheDeadline) {
   ASSERT_TRUE(input.Open(PathOf(stalled.read), deadline, &complaint)) << complaint;
   ASSERT_TRUE(input.IsPdf());
   StepFailure failure;
-  EXPECT_FALSE(PdfDocument(input, deadline, &failure).Valid());
+  EXPECT_FALSE(PdfDocument(input, deadline, 0, &failure).Valid());
   EXPECT_EQ("time limit of 0.1 seconds reached", failure.message);
   EXPECT_FALSE(failure.fatal) << "the next document is converted";
 }

@@ -96,7 +96,7 @@ bool Job::StartProducer() {
   ProducerContext context{group, files, settings, deadline};
   bool started;
   if (input.IsPdf()) {
-    Fd pdf = PdfDocument(input, deadline, &failure);
+    Fd pdf = PdfDocument(input, deadline, settings.memoryMegabytes, &failure);
     started =
         pdf.Valid() && StartPdfReader(context, std::move(pdf), &producer, &failure);
   } else {
