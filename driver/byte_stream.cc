@@ -1,6 +1,7 @@
 #include "driver/byte_stream.h"
 
 #include <archive.h>
+#include <lzma.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -140,6 +141,75 @@ class Decoded : public ByteStream {
   char buffer[1 << 16];
 };
 
+// xz through liblzma itself, whose decoder takes a memory limit: a small
+// file may declare a dictionary of gigabytes, and the decoder runs in the
+// converter's own process.
+class Xz : public ByteStream {
+ public:
+  Xz(std::unique_ptr<ByteStream> raw, uint64_t limitMegabytes)
+      : raw(std::move(raw)), limitMegabytes(limitMegabytes) {}
+  ~Xz() override { lzma_end(&stream); }
+  // Decodes the first bytes, so that a stream that is no xz is refused
+  // before any byte is given out.
+  bool Start(StopWhen when) {
+    uint64_t limit = limitMegabytes ? limitMegabytes << 20 : UINT64_MAX;
+    if (lzma_stream_decoder(&stream, limit, LZMA_CONCATENATED) != LZMA_OK) {
+      failure = "cannot decompress: out of memory";
+      return false;
+    }
+    ssize_t n = Decode(first, sizeof first, when);
+    if (n < 0) return false;
+    head.bytes.assign(first, static_cast<size_t>(n));
+    return true;
+  }
+  ssize_t Read(char* out, size_t size, StopWhen when) override {
+    if (size_t n = head.Take(out, size)) return static_cast<ssize_t>(n);
+    return Decode(out, size, when);
+  }
+
+ private:
+  ssize_t Decode(char* out, size_t size, StopWhen when) {
+    if (ended) return 0;
+    stream.next_out = reinterpret_cast<uint8_t*>(out);
+    stream.avail_out = size;
+    while (stream.avail_out == size) {
+      if (stream.avail_in == 0 && !inputEnded) {
+        ssize_t n = raw->Read(buffer, sizeof buffer, when);
+        if (n < 0) {
+          failure = raw->Failure();
+          stopped = raw->Stopped();
+          return -1;
+        }
+        inputEnded = n == 0;
+        stream.next_in = reinterpret_cast<const uint8_t*>(buffer);
+        stream.avail_in = static_cast<size_t>(n);
+      }
+      lzma_ret r = lzma_code(&stream, inputEnded ? LZMA_FINISH : LZMA_RUN);
+      if (r == LZMA_STREAM_END) {
+        ended = true;
+        break;
+      }
+      if (r != LZMA_OK) {
+        failure = r == LZMA_MEMLIMIT_ERROR
+                      ? "memory limit of " + std::to_string(limitMegabytes) + " MB reached"
+                  : r == LZMA_MEM_ERROR ? "cannot decompress: out of memory"
+                  : r == LZMA_BUF_ERROR ? "cannot decompress: truncated xz input"
+                                        : "cannot decompress: damaged xz data";
+        return -1;
+      }
+    }
+    return static_cast<ssize_t>(size - stream.avail_out);
+  }
+
+  std::unique_ptr<ByteStream> raw;
+  uint64_t limitMegabytes;
+  lzma_stream stream = LZMA_STREAM_INIT;
+  bool inputEnded = false, ended = false;
+  char buffer[1 << 16];
+  char first[1 << 12];
+  ReadAhead head;
+};
+
 class Prefixed : public ByteStream {
  public:
   Prefixed(std::string head, std::unique_ptr<ByteStream> rest)
@@ -166,7 +236,14 @@ std::unique_ptr<ByteStream> RawStream(int fd, std::string head) {
 }
 
 std::unique_ptr<ByteStream> DecodedStream(std::unique_ptr<ByteStream> raw, Compression kind,
-                                          StopWhen when, std::string* complaint) {
+                                          StopWhen when, std::string* complaint,
+                                          uint64_t memoryMegabytes) {
+  if (kind == Compression::xz) {
+    auto xz = std::make_unique<Xz>(std::move(raw), memoryMegabytes);
+    if (xz->Start(when)) return xz;
+    *complaint = xz->Failure();
+    return nullptr;
+  }
   auto decoded = std::make_unique<Decoded>(std::move(raw));
   if (decoded->Start(kind, when)) return decoded;
   *complaint = decoded->Failure();

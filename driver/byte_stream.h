@@ -4,6 +4,7 @@
 // of libarchive's filters.
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -34,9 +35,11 @@ class ByteStream {
 // Reads from a descriptor that it does not own, head's bytes first.
 std::unique_ptr<ByteStream> RawStream(int fd, std::string head);
 // Decompresses raw with the filter that kind names, once it has read the
-// stream's header; nullptr with *complaint set when it cannot.
+// stream's header; nullptr with *complaint set when it cannot. The xz
+// decoder takes at most memoryMegabytes (0: no limit).
 std::unique_ptr<ByteStream> DecodedStream(std::unique_ptr<ByteStream> raw, Compression kind,
-                                          StopWhen when, std::string* complaint);
+                                          StopWhen when, std::string* complaint,
+                                          uint64_t memoryMegabytes = 0);
 // The bytes of head, then the rest.
 std::unique_ptr<ByteStream> PrefixedStream(std::string head, std::unique_ptr<ByteStream> rest);
 

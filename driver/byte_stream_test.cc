@@ -1,6 +1,7 @@
 #include "driver/byte_stream.h"
 
 #include <gtest/gtest.h>
+#include <lzma.h>
 #include <sys/eventfd.h>
 
 #include "driver/deadline.h"
@@ -63,6 +64,36 @@ TEST(ByteStream, DecodesEachFilter) {
         DecodedStream(RawStream(file.Get(), packed.substr(0, 10)), c.kind, {}, &complaint);
     ASSERT_TRUE(decoded) << c.filter << ": " << complaint;
     EXPECT_EQ(text, ReadStream(*decoded)) << c.filter;
+  }
+}
+
+// xz that declares a dictionary of 16 MiB, as a small hostile file may
+// declare gigabytes: its decoder is held to the memory limit.
+TEST(ByteStream, XzDecoderKeepsToTheMemoryLimit) {
+  lzma_options_lzma options;
+  ASSERT_FALSE(lzma_lzma_preset(&options, 0));
+  options.dict_size = 16 << 20;
+  lzma_filter filters[] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+  const std::string plain = "%!PS\n" + std::string(100000, 'x');
+  std::string packed(plain.size() + 4096, '\0');
+  size_t used = 0;
+  ASSERT_EQ(LZMA_OK, lzma_stream_buffer_encode(
+                         filters, LZMA_CHECK_CRC32, nullptr,
+                         reinterpret_cast<const uint8_t*>(plain.data()), plain.size(),
+                         reinterpret_cast<uint8_t*>(packed.data()), &used, packed.size()));
+  packed.resize(used);
+  for (uint64_t megabytes : {2, 64}) {
+    Fd file = MemoryWith(packed);
+    std::string complaint;
+    auto decoded = DecodedStream(RawStream(file.Get(), ""), Compression::xz, {}, &complaint,
+                                 megabytes);
+    if (megabytes == 2) {
+      EXPECT_FALSE(decoded);
+      EXPECT_EQ("memory limit of 2 MB reached", complaint);
+    } else {
+      ASSERT_TRUE(decoded) << complaint;
+      EXPECT_EQ(plain, ReadStream(*decoded));
+    }
   }
 }
 

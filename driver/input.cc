@@ -31,7 +31,8 @@ bool Input::AwaitWriter(int fd, const Deadline& deadline, std::string* complaint
   return true;
 }
 
-bool Input::Open(const std::string& file, const Deadline& deadline, std::string* complaint) {
+bool Input::Open(const std::string& file, const Deadline& deadline, std::string* complaint,
+                 uint64_t memoryMegabytes) {
   if (file.empty()) {
     fd = STDIN_FILENO;
   } else {
@@ -85,7 +86,8 @@ bool Input::Open(const std::string& file, const Deadline& deadline, std::string*
     *complaint = std::string("cannot read: ") + std::strerror(errno);
     return false;
   }
-  auto decoded = DecodedStream(RawStream(fd, regular ? "" : head), compression, when, complaint);
+  auto decoded = DecodedStream(RawStream(fd, regular ? "" : head), compression, when, complaint,
+                               memoryMegabytes);
   std::string plain;
   if (!decoded || !LookAhead(*decoded, &plain, complaint, when)) return stopped();
   pdf = IsPdfHeader(plain);

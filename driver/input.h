@@ -2,6 +2,7 @@
 // A job's input: opened once, recognised by its first bytes (PostScript,
 // PDF, or either compressed), and read as a stream of bytes that the
 // driver hands on; nothing reopens it by name.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -15,7 +16,8 @@ class Input {
   // Opens the named file, or takes standard input given "", and looks at
   // its first bytes, never past the deadline; false with *complaint set
   // when it cannot, or with TimedOut() when the deadline came first.
-  bool Open(const std::string& file, const Deadline& deadline, std::string* complaint);
+  bool Open(const std::string& file, const Deadline& deadline, std::string* complaint,
+            uint64_t memoryMegabytes = 0);
   bool TimedOut() const { return timedOut; }
 
   // A regular file read as it is: its producer may be given it directly.

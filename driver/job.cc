@@ -47,7 +47,7 @@ bool Job::Fail(const StepFailure& failure) {
 
 bool Job::OpenInput() {
   std::string complaint;
-  if (!input.Open(spec.file, deadline, &complaint))
+  if (!input.Open(spec.file, deadline, &complaint, settings.memoryMegabytes))
     return Fail({input.TimedOut() ? TimeLimitReached(settings.timeoutSeconds) : complaint});
   return true;
 }
