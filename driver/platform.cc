@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -51,9 +52,13 @@ uint64_t DiskUsage(const std::string& dir) {
   DIR* d = opendir(dir.c_str());
   if (!d) return 0;
   while (dirent* entry = readdir(d)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    // Every entry takes a block at least, an empty file too.
     struct stat st;
-    if (fstatat(dirfd(d), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-      bytes += static_cast<uint64_t>(st.st_blocks) * 512;
+    uint64_t used = 0;
+    if (fstatat(dirfd(d), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+      used = static_cast<uint64_t>(st.st_blocks) * 512;
+    bytes += std::max(used, kScratchBlock);
   }
   closedir(d);
   return bytes;

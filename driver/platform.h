@@ -19,8 +19,11 @@ std::string MakeTempDir(const std::string& root);
 // the signal handler may call it.
 void RemoveTempDir(const char* dir);
 
-// Bytes the files directly in dir take on disk.
+// Bytes the entries directly in dir take on disk, each kScratchBlock at
+// least, so that a flood of empty files fills the space too.
 uint64_t DiskUsage(const std::string& dir);
+// What an entry of the scratch directory counts as at least.
+constexpr uint64_t kScratchBlock = 4096;
 
 // A new memory file with no name in any directory; -1 with errno set.
 int MemoryFile(const char* name);

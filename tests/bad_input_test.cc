@@ -403,6 +403,8 @@ TEST_F(BadInput, LimitsEndOneDocument) {
             "/f (fill) (w) .tempfile exch pop def /s 65536 string def\n"
             "1 1 1000 { pop f s writestring } for f closefile\n");
   WriteFile(dir + "/fine.ps", kFont + "72 720 moveto (fine) show showpage\n");
+  // Empty files without end, which take no bytes but a block each.
+  WriteFile(dir + "/flood.ps", "{ (f) (w) .tempfile closefile pop } loop\n");
   // A FIFO whose writer, this test, never writes: the time limit holds
   // while the converter looks at the first bytes.
   const std::string silent = dir + "/silent";
@@ -428,6 +430,8 @@ TEST_F(BadInput, LimitsEndOneDocument) {
            "memory limit of 200 MB reached\n"},
       {{"-scratch", "2", "filler.ps", "fine.ps"}, "fine\n\f\n",
        Says("filler.ps") + "scratch space limit of 2 MB reached\n"},
+      {{"-scratch", "1", "flood.ps", "fine.ps"}, "fine\n\f\n",
+       Says("flood.ps") + "scratch space limit of 1 MB reached\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;
