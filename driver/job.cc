@@ -191,10 +191,10 @@ JobResult Job::Judge() {
   end.producerStatus = group.Status(producer.pid);
   if (producer.stream == ReportStream::glyphs && WIFEXITED(end.producerStatus))
     end.producerFailure = PdfReaderFailure(WEXITSTATUS(end.producerStatus), settings);
-  for (const auto& [tool, pid] : producer.helpers) end.helpers.push_back({tool, group.Status(pid)});
   end.complete = complete;
   end.truncated = truncated;
   end.unreadText = unreadText;
+  end.loadFailure = relay.SawLoadFailure();
   end.memoryError = relay.SawMemoryError() ||
                     (producer.stream == ReportStream::glyphs && WIFEXITED(end.producerStatus) &&
                      PdfReaderRanOutOfMemory(WEXITSTATUS(end.producerStatus)));

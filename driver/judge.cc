@@ -64,16 +64,13 @@ Verdict Judge(const JobEnd& end, const Settings& settings) {
   int status = end.producerStatus;
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) return fail(ScratchLimitReached(settings));
   bool failed = !end.complete || !ExitedWell(status);
+  if (end.loadFailure)
+    return fail(settings.memoryMegabytes
+                    ? "memory limit of " + std::to_string(settings.memoryMegabytes) +
+                          " MB is too small to start the " + end.producerName
+                    : "the " + end.producerName + " cannot load its libraries");
   if (settings.memoryMegabytes && failed && end.memoryError)
     return fail("memory limit of " + std::to_string(settings.memoryMegabytes) + " MB reached");
-  for (const auto& [name, helperStatus] : end.helpers) {
-    if (ExitedWell(helperStatus)) continue;
-    failed = true;
-    verdict.messages.push_back(
-        WIFSIGNALED(helperStatus)
-            ? name + " killed by " + SignalText(WTERMSIG(helperStatus))
-            : name + " failed with exit status " + std::to_string(WEXITSTATUS(helperStatus)));
-  }
   if (!end.producerFailure.empty()) verdict.messages.push_back(end.producerFailure);
   if (WIFSIGNALED(status))
     verdict.messages.push_back(end.producerName + " killed by " + SignalText(WTERMSIG(status)));

@@ -22,12 +22,11 @@ struct JobEnd {
   std::string producerName = "interpreter";
   int producerStatus = 0;  // the report's producer's wait status
   std::string producerFailure;  // what its exit status says, if anything
-  // The programs before it (pdftops), by name, with their wait statuses.
-  std::vector<std::pair<std::string, int>> helpers;
   bool complete = false;     // the report ended as a whole report does
   bool truncated = false;    // it ended inside a directive
   bool unreadText = false;   // text in a composite font, which is not read
   bool memoryError = false;  // the producer told of running out of memory
+  bool loadFailure = false;  // it could not load its libraries
 };
 
 struct Verdict {

@@ -80,15 +80,15 @@ TEST(Judge, EveryEndingHasItsVerdict) {
        JobResult::failed, {"memory limit of 200 MB reached"}},
       {"memory error, yet converted", With([](JobEnd& e) { e.memoryError = true; }),
        JobResult::converted, {}},
-      // The programs before the interpreter are judged by their exit.
-      {"pdftops failed", With([](JobEnd& e) { e.helpers = {{"pdftops", Exited(99)}}; }),
-       JobResult::failed, {"pdftops failed with exit status 99"}},
-      {"pdftocairo killed, interpreter too", With([](JobEnd& e) {
-         e.helpers = {{"pdftocairo", Killed(SIGKILL)}}, e.producerStatus = Killed(SIGKILL);
-       }), JobResult::failed,
-       {"pdftocairo killed by signal 9 (Killed)", "interpreter killed by signal 9 (Killed)"}},
-      {"pdftops well", With([](JobEnd& e) { e.helpers = {{"pdftops", Exited(0)}}; }),
-       JobResult::converted, {}},
+      // A producer that cannot load its libraries under the limit.
+      {"too little memory to start", With([](JobEnd& e) {
+         e.loadFailure = true, e.producerStatus = Exited(127);
+       }), JobResult::failed, {"memory limit of 200 MB is too small to start the interpreter"}},
+      // What the PDF reader's status says comes with the verdict.
+      {"PDF reader's word", With([](JobEnd& e) {
+         e.producerName = "PDF reader", e.producerStatus = Exited(3);
+         e.producerFailure = "the PDF is encrypted: it needs a password (-upw or -opw)";
+       }), JobResult::failed, {"the PDF is encrypted: it needs a password (-upw or -opw)"}},
       // A producer of another kind is told by its own name.
       {"another producer", With([](JobEnd& e) {
          e.producerName = "reader", e.producerStatus = Killed(SIGABRT), e.truncated = true;

@@ -38,8 +38,6 @@ struct Producer {
   pid_t pid = 0;  // the process whose end is the producer's, judged by its status
   std::string name = "interpreter";  // in messages: "interpreter killed by ..."
   ReportStream stream = ReportStream::postScript;
-  // Programs that feed it (pdftops), by name, judged by their exit status.
-  std::vector<std::pair<std::string, pid_t>> helpers;
   // The pages asked for are the only ones it reports: the text is not
   // cut to them again.
   bool choosesPages = false;

@@ -20,6 +20,13 @@ constexpr size_t kLongestPiece = 4096;  // a longer line is relayed in pieces
 void RelayLines::Line(std::string_view text, bool ends, std::string* out) {
   if (lineStart) {
     if (text.starts_with("Error: /VMerror")) memoryError = true;
+    // The dynamic loader's, when the memory limit leaves no room for the
+    // program's libraries: the verdict says so in the converter's words.
+    if (text.find(": error while loading shared libraries: ") != std::string_view::npos) {
+      cannotStart = true;
+      lineStart = ends;
+      return;
+    }
     if (!whole && inReport) {
       // The dump ends with the interpreter's "...: Unrecoverable error, exit code N".
       if (text.find("Unrecoverable error") != std::string_view::npos) inReport = false;

@@ -20,6 +20,8 @@ class RelayLines {
   // The text to write for a last line without its newline.
   std::string Finish();
   bool SawMemoryError() const { return memoryError; }
+  // The program could not load its libraries.
+  bool SawLoadFailure() const { return cannotStart; }
 
  private:
   void Line(std::string_view text, bool ends, std::string* out);
@@ -28,6 +30,7 @@ class RelayLines {
   bool inReport = false;  // inside an error report's dump
   bool lineStart = true;
   bool memoryError = false;
+  bool cannotStart = false;
   std::string pending;
 };
 
@@ -41,6 +44,7 @@ class ErrorRelay {
   void Stop();
   // Once stopped: whether the interpreter told of running out of memory.
   bool SawMemoryError() const { return lines.SawMemoryError(); }
+  bool SawLoadFailure() const { return lines.SawLoadFailure(); }
 
  private:
   void Run();

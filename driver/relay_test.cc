@@ -15,6 +15,7 @@ struct Case {
   bool verbose;
   std::string out;
   bool memory = false;
+  bool load = false;
 };
 
 std::string Relayed(const Case& c, RelayLines& lines) {
@@ -42,6 +43,10 @@ TEST(Relay, LinesAreOursLedAndEscaped) {
        "P:    %interp_exit\nP: GPL Ghostscript 10.0: Unrecoverable error, exit code 1\n"},
       {"out of memory", {"Error: /VMerror in --string--\n"}, false,
        "P: Error: /VMerror in --string--\n", true},
+      // The loader's word that the libraries do not fit is the verdict's to tell.
+      {"libraries not loaded",
+       {"gs: error while loading shared libraries: libgs.so.10: failed to map segment\nnext\n"},
+       false, "P: next\n", false, true},
       // A long line goes in pieces, the first led; none cuts a character.
       {"long line", {longLine + "\n"}, false,
        "P: " + std::string(4095, 'a') + "\xc3\xa9" + "tail\n"},
@@ -50,6 +55,7 @@ TEST(Relay, LinesAreOursLedAndEscaped) {
     RelayLines lines("P: ", c.verbose);
     EXPECT_EQ(c.out, Relayed(c, lines)) << c.what;
     EXPECT_EQ(c.memory, lines.SawMemoryError()) << c.what;
+    EXPECT_EQ(c.load, lines.SawLoadFailure()) << c.what;
   }
   // The piece cut from a long line comes out at once, before its end.
   RelayLines lines("P: ", false);
