@@ -72,11 +72,13 @@ document "reports/packed/c.ps" eta && gzip "reports/packed/c.ps"
 document "reports/packed/D.PS" theta && xz "reports/packed/D.PS"
 document "reports/packed/e.ps" iota && gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite \
   -sOutputFile="reports/packed/e.pdf" "reports/packed/e.ps" && rm "reports/packed/e.ps"
+# A PDF beside the PostScript it was made from: each has a text of its own.
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile="reports/plain/a.pdf" "reports/plain/a.ps"
 echo 'not a document' > "reports/plain/a.ps.bak"
 break_it
 mkdir -p hosts/alpha hosts/beta
 (cd reports && find . -type f -regextype egrep -iregex '.*\.(e?ps|pdf)(\.(gz|bz2|xz|z|zst))?' -print0 | sort -z) > all
-[ "$(tr -cd '\0' < all | wc -c)" = 40 ] || fail "fixture: $(tr -cd "\\0" < all | wc -c) documents, not 40"
+[ "$(tr -cd '\0' < all | wc -c)" = 41 ] || fail "fixture: $(tr -cd "\\0" < all | wc -c) documents, not 41"
 quoted_broken=$(printf '%s' "./${broken#reports/}" | parallel --shellquote)
 
 run() {  # run NAME BLOCK [DIR]: the block in bash, from DIR (default here)
@@ -93,7 +95,7 @@ run() {  # run NAME BLOCK [DIR]: the block in bash, from DIR (default here)
 check_texts() {  # check_texts WHAT ROOT BROKEN(yes|no)
   local doc txt
   while IFS= read -r -d '' doc; do
-    txt=$2/${doc%.*}.txt
+    txt=$2/$doc.txt
     if (cd reports && "$build/quillon" -utf8 "$doc") > want 2> alone.err; then
       [ "reports/${doc#./}" != "$broken" ] || [ "$3" = no ] || fail "fixture: the broken document converts"
       [ -s want ] || fail "fixture: no text from $doc"
@@ -130,7 +132,7 @@ good=()
 while IFS= read -r -d '' doc; do
   [ "reports/${doc#./}" != "$broken" ] || continue
   good+=("$doc")
-  cat "reports/${doc%.*}.txt" >> texts
+  cat "reports/$doc.txt" >> texts
 done < all
 (cd reports && "$build/quillon" -utf8 "${good[@]}") > sequential
 cmp -s sequential texts || fail "first: the texts differ from one run of quillon over all the documents"
@@ -149,7 +151,7 @@ group=$!
 others=$(( $(tr -cd '\0' < all | wc -c) - 2 ))
 ready=
 for _ in $(seq 1 600); do
-  [ "$(find reports -name '*.txt' -printf x | wc -c)" = "$others" ] && [ -e "${endless%.*}.txt.tmp" ] &&
+  [ "$(find reports -name '*.txt' -printf x | wc -c)" = "$others" ] && [ -e "$endless.txt.tmp" ] &&
     grep -qF "quillon -utf8 -timeout 600 $quoted_broken " reports/convert.log && ready=1 && break
   sleep 0.1
 done
@@ -164,7 +166,7 @@ for _ in $(seq 1 300); do [ -z "$(lingering)" ] && break; sleep 0.1; done
 [ -z "$(lingering)" ] || fail "interrupted: processes left: $(lingering)"
 group=
 [ -z "$(ls -A tmp)" ] || fail "interrupted: left in TMPDIR: $(ls -A tmp)"
-[ ! -e "${endless%.*}.txt" ] || fail "interrupted: a text for the unfinished document"
+[ ! -e "$endless.txt" ] || fail "interrupted: a text for the unfinished document"
 awk -F'\t' -v q="quillon -utf8 -timeout 600 ./${endless#reports/} " 'index($9, q) && $7 == 0 && $8 == 0 { bad = 1 } END { exit bad }' \
   reports/convert.log || fail "interrupted: the log has the unfinished document as done"
 document "$endless" "no longer endless"
@@ -214,7 +216,7 @@ awk -F'\t' -v q="quillon -utf8 -timeout 600 $quoted_broken " 'NR > 1 && index($9
   reports/convert.log || fail "remote: the log has no failure for the broken document"
 
 # The documents without a text: the broken one, and one whose text is gone.
-rm "reports/plain/a.txt"
+rm "reports/plain/a.ps.txt"
 (cd reports && bash "$scratch/$listing") | sort > missing.out
 printf '%s\n' "./${broken#reports/}" ./plain/a.ps | sort | cmp -s - missing.out ||
   fail "missing: listed $(cat missing.out)"
