@@ -1,6 +1,7 @@
-// Feeds arbitrary bytes to the reader as a report stream, in both character
-// sets, through a descriptor and from memory: every input must end as
-// complete, truncated or malformed, with no memory fault.
+// Feeds arbitrary bytes to the reader, as a report stream and as a glyph
+// stream, in both character sets, as words and laid out, through a
+// descriptor and from memory: every input must end as complete, truncated
+// or malformed, with no memory fault.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -15,8 +16,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static int stream = memfd_create("stream", 0);
   if (ftruncate(stream, 0) != 0 || pwrite(stream, data, size, 0) != static_cast<ssize_t>(size))
     return 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // Which of the four ways a run takes, from its first byte, so that each
+  // input is read both from a descriptor and from memory.
+  const int way = size > 0 ? data[0] & 3 : 0;
+  const ConvertOptions options{way & 1 ? Charset::utf8 : Charset::latin1, (way & 2) != 0};
+  const ConvertOptions other{way & 1 ? Charset::latin1 : Charset::utf8, (way & 2) == 0};
   lseek(stream, 0, SEEK_SET);
-  ConvertReport(stream, sink, Charset::latin1);
-  ConvertReport(std::string_view(reinterpret_cast<const char*>(data), size), sink, Charset::utf8);
+  ConvertReport(stream, sink, options);
+  ConvertReport(bytes, sink, other);
+  lseek(stream, 0, SEEK_SET);
+  ConvertGlyphs(stream, sink, other);
+  ConvertGlyphs(bytes, sink, options);
   return 0;
 }
