@@ -1,30 +1,12 @@
 #pragma once
-// Accents, in one place: the characters that are accents and letters, the
-// accented letters they make, and the rules by which an accent painted as
-// a string of its own (as TeX sets them) meets its letter.
+// Accents painted as strings of their own, as TeX sets them: the rules by
+// which such an accent meets its letter, and the letter it makes.
 #include <cmath>
 
 #include "reader/fonts.h"
+#include "reader/letters.h"
 #include "reader/records.h"
 #include "reader/text.h"
-
-// The accent that cp is, in its spacing or combining form, as the
-// combining character (U+0300 to U+0328); 0 when cp is no accent.
-char32_t AccentOf(char32_t cp);
-
-// Whether cp is a letter that an accent may be set over.
-bool IsLetter(char32_t cp);
-
-// Letter with accent (a combining character), as one character by
-// Unicode's canonical composition; 0 when Unicode has none.
-char32_t Compose(char32_t letter, char32_t accent);
-
-// The spacing form of a combining accent; 0 when it has none.
-char32_t SpacingAccent(char32_t combining);
-
-// The Latin-1 letter nearest an accented letter outside Latin-1 (its
-// letter with the accents Latin-1 has); 0 when cp is none.
-char BaseLetter(char32_t cp);
 
 // Whether text is one accent glyph alone. Asked of every string: letters
 // and strings of several glyphs are told apart here.
@@ -52,10 +34,6 @@ inline bool UnderAccent(const Text& word, Pair wordStart, Pair wordEnd, const Fo
                         Pair start, Pair end) {
   return AccentAlone(word) && SetUnder(wordStart, wordEnd, wordFont, start, end);
 }
-
-// The negation of cp, cp with U+0338 over it as one character (= to the
-// not equal sign); 0 when Unicode has none.
-char32_t Negated(char32_t cp);
 
 // The pending word is a slash alone, and the string a symbol under it that
 // it negates, as TeX centres a slash over a relation (\notin).
