@@ -14,15 +14,14 @@
 #include "reader/geometry.h"
 #include "reader/sink.h"
 #include "reader/text.h"
-
-enum class Separator { none, space, newline };
+#include "reader/word.h"
 
 class PageStage {
  public:
   explicit PageStage(TextSink& sink, bool layout = false, Charset charset = Charset::latin1)
       : sink_(sink), layout_(layout), utf8_(charset == Charset::utf8) {}
 
-  void Add(Separator separator, std::string_view text, const Placed& box);
+  void Add(const Word& w);
   // Ends the page's last line and the page.
   void EndPage();
   // Ends the last line at the end of the stream: text painted after the
@@ -36,10 +35,14 @@ class PageStage {
   static constexpr size_t kHeldBytes = 1 << 20;
 
   // A word held: its box in its frame; level: the frame is the page's.
-  struct Word {
+  struct Held {
     Separator separator;
     bool level;
-    uint32_t offset, size;  // of its text in bytes_
+    bool leftward, joinedLeft;  // as the word came
+    uint32_t offset, size;      // of its text in bytes_
+    // Of a word placed leftward, the bytes that go left: those after them
+    // came written on after it, and go on after the line's last word.
+    uint32_t leftSize;
     WordBox box;
     Frame frame;
   };
@@ -51,15 +54,16 @@ class PageStage {
   void WriteLayout();
   bool MayHoldFigure() const;
   size_t Characters(std::string_view text) const;
-  void Put(Separator separator, std::string_view text);
-  std::string_view TextOf(const Word& w) const { return {bytes_.data() + w.offset, w.size}; }
+  void Put(Word w);
+  void Put(Separator separator, const Held& h);
+  std::string_view TextOf(const Held& h) const { return {bytes_.data() + h.offset, h.size}; }
 
   TextSink& sink_;
   bool layout_;
   bool utf8_;  // characters are counted in it on the grid
   bool pageHasWords_ = false;  // written to the sink
   bool streaming_ = false;     // the page outgrew what is held
-  std::vector<Word> words_;
+  std::vector<Held> words_;
   std::string bytes_;
   std::vector<std::pair<size_t, size_t>> lines_;  // of the page being written
 };

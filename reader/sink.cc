@@ -29,36 +29,27 @@ bool Logical(std::string_view line, std::string& bytes) {
   std::vector<UChar> text(static_cast<size_t>(n) + 1);
   u_strFromUTF8(text.data(), n + 1, &n, line.data(), static_cast<int32_t>(line.size()), &error);
   if (U_FAILURE(error)) return false;
-  bool marked = false, shaped = false;
-  int32_t rtl = 0, ltr = 0, kept = 0;
+  bool shaped = false;
+  int32_t rtl = 0, ltr = 0;
   for (int32_t i = 0; i < n;) {
     UChar32 c;
-    int32_t at = i;
     U16_NEXT(text.data(), i, n, c);
-    if (c >= 0x2066 && c <= 0x2069) {
-      marked = true;
-      continue;  // the word assembler's brackets go
-    }
     if (RightToLeft(c)) ++rtl;
     else if (u_charDirection(c) == U_LEFT_TO_RIGHT) ++ltr;
     if ((c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF)) shaped = true;
-    for (int32_t k = at; k < i; ++k) text[kept++] = text[k];
   }
-  n = kept;
-  if (rtl == 0 && !marked) return false;
-  std::vector<UChar> out(text.begin(), text.begin() + n);
-  if (rtl > 0) {
-    UBiDi* bidi = ubidi_open();
-    if (!bidi) return false;  // no memory for it: the line as painted
-    ubidi_setInverse(bidi, true);
-    ubidi_setPara(bidi, text.data(), n, rtl >= ltr ? 1 : 0, nullptr, &error);
-    out.resize(static_cast<size_t>(n) * 2 + 1);
-    int32_t m = ubidi_writeReordered(bidi, out.data(), static_cast<int32_t>(out.size()),
-                                     UBIDI_DO_MIRRORING | UBIDI_REMOVE_BIDI_CONTROLS, &error);
-    ubidi_close(bidi);
-    if (U_FAILURE(error)) return false;
-    out.resize(static_cast<size_t>(m));
-  }
+  if (rtl == 0) return false;
+  UBiDi* bidi = ubidi_open();
+  if (!bidi) return false;  // no memory for it: the line as painted
+  ubidi_setInverse(bidi, true);
+  ubidi_setPara(bidi, text.data(), n, rtl >= ltr ? 1 : 0, nullptr, &error);
+  std::vector<UChar> out(static_cast<size_t>(n) * 2 + 1);
+  int32_t reordered =
+      ubidi_writeReordered(bidi, out.data(), static_cast<int32_t>(out.size()),
+                           UBIDI_DO_MIRRORING | UBIDI_REMOVE_BIDI_CONTROLS, &error);
+  ubidi_close(bidi);
+  if (U_FAILURE(error)) return false;
+  out.resize(static_cast<size_t>(reordered));
   if (shaped) {
     std::vector<UChar> letters(out.size() * 2 + 1);
     int32_t m = u_shapeArabic(out.data(), static_cast<int32_t>(out.size()), letters.data(),
@@ -81,28 +72,49 @@ bool Logical(std::string_view line, std::string& bytes) {
 
 }  // namespace
 
-// The word just closed, bracketed, with the space before it, goes left of
-// the word before it: of the last word placed leftward, or of the text
-// after the line's last space. A joined word takes the space before that
-// place away.
-void TextSink::MoveLeftWord() {
-  size_t plain = line_.rfind(kLeftOpen), joinedAt = line_.rfind(kLeftJoinedOpen);
-  bool joined = joinedAt != std::string::npos && (plain == std::string::npos || joinedAt > plain);
-  size_t open = joined ? joinedAt : plain;
-  if (open == std::string::npos) return;
-  std::string word = line_.substr(open);
-  size_t cut = open;
-  if (cut > 0 && line_[cut - 1] == ' ') --cut;
-  line_.resize(cut);
+void TextSink::Hold(std::string_view text) {
+  bool spaceOnly = true;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= kFirstRtlLead) mayReorder_ = true;
+    if (c == ' ') cut_ = false;
+    spaceOnly = spaceOnly && c == ' ';
+  }
+  line_.append(text);
+  if (!spaceOnly) leftAt_ = std::string::npos;  // a word placed as usual
+  Bound();
+}
+
+// Memory stays bounded: the rest of a line too long to hold passes as it
+// is, in visual order.
+void TextSink::Bound() {
+  if (line_.size() < kLongestLine) return;
+  passing_ = cut_ = true;
+  EndLine();
+}
+
+// The word, with a space after it, goes left of the word before it: of the
+// last word placed leftward, or of the text after the line's last space.
+// A joined word takes the space before that place away.
+void TextSink::PutLeft(const Word& w) {
+  for (char c : w.text)
+    if (static_cast<unsigned char>(c) >= kFirstRtlLead) mayReorder_ = true;
+  // Its separator is the space that it takes with it; a word that came
+  // without one takes the line's last space.
+  if (w.separator == Separator::none && line_.ends_with(' ')) line_.pop_back();
   size_t at = leftAt_;
   if (at == std::string::npos || at > line_.size()) {
     size_t space = line_.rfind(' ');
     at = space == std::string::npos ? 0 : space + 1;
   }
-  if (at < line_.size()) word += ' ';
-  if (joined && at > 0 && line_[at - 1] == ' ') line_.erase(--at, 1);
+  std::string word(w.text);
+  if (at < line_.size()) {
+    word += ' ';
+    cut_ = false;
+  }
+  if (w.joinedLeft && at > 0 && line_[at - 1] == ' ') line_.erase(--at, 1);
   line_.insert(at, word);
   leftAt_ = at;
+  Bound();
 }
 
 void TextSink::EndLine() {
@@ -119,6 +131,5 @@ void TextSink::EndLine() {
   }
   line_.clear();
   mayReorder_ = false;
-  inLeftWord_ = false;
   leftAt_ = std::string::npos;
 }

@@ -9,17 +9,15 @@
 #include <string>
 #include <string_view>
 
-// The sink takes every line as painted left to right, in visual order.
-// Where right-to-left script was placed leftward, word after word, the
-// word assembler brackets each word placed left of the line's last one in
-// U+2067 and U+2069 (right-to-left isolate, pop directional isolate, in
-// UTF-8): the sink puts such a word, with the space before it, left of
-// that word, and takes the brackets out. A word that touches the word left
-// of where it goes opens with U+2066 instead and goes there without a space.
-inline constexpr std::string_view kLeftOpen = "\xE2\x81\xA7";
-inline constexpr std::string_view kLeftJoinedOpen = "\xE2\x81\xA6";
-inline constexpr std::string_view kLeftClose = "\xE2\x81\xA9";
+#include "reader/word.h"
 
+// The sink takes every line as painted left to right, in visual order.
+// Where right-to-left script was placed leftward, word after word, a word
+// placed left of the line's last one comes marked leftward: the sink sets
+// it, with a space, left of the word it was placed against, which is the
+// last word placed leftward while words go on so, else the text after the
+// line's last space. One joined on its left goes there without the space
+// before that place.
 class TextSink {
  public:
   explicit TextSink(std::FILE* out, bool utf8 = false) : out_(out), utf8_(utf8) {}
@@ -27,65 +25,66 @@ class TextSink {
   TextSink(const TextSink&) = delete;
   TextSink& operator=(const TextSink&) = delete;
 
-  void Put(char c) {
+  // A word, after its separator.
+  void Put(const Word& w) {
     if (!utf8_) {
-      putc_unlocked(c, out_);
+      if (w.separator != Separator::none)
+        putc_unlocked(w.separator == Separator::space ? ' ' : '\n', out_);
+      fwrite_unlocked(w.text.data(), 1, w.text.size(), out_);
       return;
     }
-    line_.push_back(c);
-    if (static_cast<unsigned char>(c) >= kFirstRtlLead) mayReorder_ = true;
-    if ((c == kLeftOpen.back() && line_.ends_with(kLeftOpen)) ||
-        (c == kLeftJoinedOpen.back() && line_.ends_with(kLeftJoinedOpen))) {
-      inLeftWord_ = true;
-    } else if (c == kLeftClose.back() && line_.ends_with(kLeftClose)) {
-      inLeftWord_ = false;
-      MoveLeftWord();
-    } else if (!inLeftWord_ && c != ' ' && c != kLeftOpen[0] && c != kLeftOpen[1]) {
-      leftAt_ = std::string::npos;  // a word placed as usual (not a bracket's lead)
-    }
-    if (c == '\n' || c == '\f') {
-      EndLine();
-      passing_ = false;
-    } else if (line_.size() >= kLongestLine) {
-      // Memory stays bounded: the rest of so long a line passes as it is.
-      passing_ = true;
-      EndLine();
+    if (w.separator == Separator::newline) NewLine();
+    // A word placed against one that was written out already, as a line
+    // too long to hold passes, goes on as painted.
+    if (w.leftward && !(cut_ && leftAt_ == std::string::npos)) {
+      PutLeft(w);
+    } else {
+      if (w.separator == Separator::space) {
+        line_.push_back(' ');
+        cut_ = false;
+      }
+      Hold(w.text);
     }
   }
-  void Write(std::string_view bytes) {
+  // n spaces, which set the next word at its column on the grid.
+  void PutSpaces(size_t n) {
     if (!utf8_) {
-      fwrite_unlocked(bytes.data(), 1, bytes.size(), out_);
+      for (size_t i = 0; i < n; ++i) putc_unlocked(' ', out_);
       return;
     }
-    // Printable ASCII, as most words are, neither ends the line nor marks
-    // a word: it is held as it is, as Put would hold it byte by byte.
-    bool plain = line_.size() + bytes.size() < kLongestLine;
-    bool spaceOnly = true;
-    for (char c : bytes) {
-      plain = plain && c >= ' ' && c < 0x7F;
-      spaceOnly = spaceOnly && c == ' ';
-    }
-    if (!plain) {
-      for (char c : bytes) Put(c);
-      return;
-    }
-    line_.append(bytes);
-    if (!inLeftWord_ && !spaceOnly) leftAt_ = std::string::npos;
+    line_.append(n, ' ');
+    cut_ = false;
   }
+  // Ends the line.
+  void NewLine() { End("\n"); }
+  // A form feed and a newline, which end a page.
+  void EndPage() { End("\f\n"); }
 
  private:
   // No byte below this leads a right-to-left character or the mark.
   static constexpr unsigned char kFirstRtlLead = 0xD6;
   static constexpr size_t kLongestLine = 1 << 20;
+  void Hold(std::string_view text);
+  void PutLeft(const Word& w);
+  void Bound();
+  void End(std::string_view end) {
+    if (!utf8_) {
+      fwrite_unlocked(end.data(), 1, end.size(), out_);
+      return;
+    }
+    line_.append(end);
+    EndLine();
+    passing_ = cut_ = false;
+  }
   void EndLine();
-  void MoveLeftWord();
 
   std::FILE* out_;
   bool utf8_;
   std::string line_;
   bool mayReorder_ = false;
   bool passing_ = false;  // the line is too long to be reordered
-  bool inLeftWord_ = false;
+  // The line's last word began in the part of it that was written out.
+  bool cut_ = false;
   // Where the last word placed leftward begins in line_, while words go on
   // leftward; npos after any other word.
   size_t leftAt_ = std::string::npos;

@@ -11,7 +11,6 @@
 #include <unicode/ustring.h>
 
 #include "reader/accents.h"
-#include "reader/sink.h"
 
 namespace {
 
@@ -228,14 +227,11 @@ void WordAssembler::Write(const Text& text, const Placed& box, Pair end, bool se
   // that the words are the same in both.
   bool joined = grewLeftward && s == Separator::space &&
                 ReachesEnd(leftOnLine ? runLeftEnd_ : lastEnd_);
-  if (leftOnLine && charset_ == Charset::utf8) {
-    std::string bracketed(joined ? kLeftJoinedOpen : kLeftOpen);
-    bracketed += text.bytes;
-    bracketed += kLeftClose;
-    page_.Add(s, bracketed, box);
-  } else {
-    page_.Add(joined ? Separator::none : s, text.bytes, box);
-  }
+  if (leftOnLine && charset_ == Charset::utf8)
+    page_.Add(Word{.text = text.bytes, .box = box, .separator = s, .leftward = true,
+                   .joinedLeft = joined});
+  else
+    page_.Add(Word{.text = text.bytes, .box = box, .separator = joined ? Separator::none : s});
   if (!leftOnLine) {
     runLeftEnd_ = lastEnd_;
     lastEnd_ = end;

@@ -435,6 +435,23 @@ TEST(Assembly, FarPositionsAndHugeFontsConvert) {
   EXPECT_EQ("near far\nedge\nhuge after\n\f\n", o.text);
 }
 
+// Right-to-left words placed leftward after a string longer than a line
+// that the sink holds: their text follows it, and nothing else.
+TEST(Assembly, LeftwardWordsAfterALineTooLongToHold) {
+  const std::string q(1100000, 'q');
+  std::string s = kSetup + "QU 1 2 \n65 1 1488 \n66 1 1489 \n" +
+                  Str(1, 100000, 20000, q, 100000 + 500 * static_cast<int64_t>(q.size()), 20000);
+  int64_t x = 99000;
+  std::string utf8, latin1;
+  for (int i = 0; i < 10; ++i, x -= 1300) {
+    s += Str(1, x - 500, 20000, "A", x, 20000) + Str(1, x - 1000, 20000, "B", x - 500, 20000);
+    utf8 += " \u05d1\u05d0";
+    latin1 += " ##";
+  }
+  EXPECT_EQ(q + utf8 + "\n\f\n", Convert(s + "QP\n", Charset::utf8).text);
+  EXPECT_EQ(q + latin1 + "\n\f\n", Convert(s + "QP\n").text);
+}
+
 // Shows at one spot join every piece into one word; the word is
 // written whenever it would pass 64 KiB, so memory stays bounded and no
 // byte is lost.
