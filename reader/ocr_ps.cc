@@ -16,12 +16,12 @@ void RejectReport(const char* what) { throw MalformedReport{what}; }
 namespace {
 
 void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options, bool& unread) {
-  Charset charset = options.charset;
   FontTables fonts;
-  GlyphTranslator glyphs(charset);
-  TextSink sink(out, charset == Charset::utf8);
-  PageStage page(sink, options.layout, charset);
-  WordAssembler words(charset, page);
+  // The character set is the sink's, and every stage before it writes in it.
+  TextSink sink(out, options.charset);
+  PageStage page(sink, options.layout);
+  WordAssembler words(page);
+  GlyphTranslator glyphs(words.charset());
   StringCutter cutter(glyphs, words);
   const auto font = [&](int32_t n) -> const Font& {
     const Font* f = fonts.FindFont(n);
@@ -77,9 +77,9 @@ ReportResult ConvertReport(std::string_view stream, std::FILE* out,
 }
 
 ReportResult ConvertReport(int in, std::FILE* out, Charset charset) {
-  return ConvertReport(in, out, ConvertOptions{charset, false});
+  return ConvertReport(in, out, ConvertOptions{.charset = charset});
 }
 
 ReportResult ConvertReport(std::string_view stream, std::FILE* out, Charset charset) {
-  return ConvertReport(stream, out, ConvertOptions{charset, false});
+  return ConvertReport(stream, out, ConvertOptions{.charset = charset});
 }

@@ -105,27 +105,42 @@ std::vector<std::vector<size_t>> Rows(const std::vector<PageStage::Held>& words,
 
 // The columns that a word's text takes on the grid.
 size_t PageStage::Characters(std::string_view text) const {
-  if (!utf8_) return text.size();
+  if (charset() != Charset::utf8) return text.size();
   size_t n = 0;
   for (unsigned char c : text) n += (c & 0xc0) != 0x80;
   return n;
 }
 
-void PageStage::Put(Word w) {
-  if (!pageHasWords_) w.separator = Separator::none;
-  sink_.Put(w);
+// Passes a word on to the sink; the page's first has no separator.
+void PageStage::Put(const Word& w) {
+  if (pageHasWords_ || w.separator == Separator::none) {
+    sink_.Put(w);
+  } else {
+    Word first = w;
+    first.separator = Separator::none;
+    sink_.Put(first);
+  }
   pageHasWords_ = true;
+}
+
+const Word& PageStage::Outgoing(Separator separator, std::string_view text) {
+  out_.text = text;
+  out_.separator = separator;
+  out_.leftward = out_.joinedLeft = false;
+  return out_;
 }
 
 void PageStage::Put(Separator separator, const Held& h) {
   std::string_view text = TextOf(h);
   if (!h.leftward) {
-    Put(Word{.text = text, .separator = separator});
+    Put(Outgoing(separator, text));
     return;
   }
-  Put(Word{.text = text.substr(0, h.leftSize), .separator = separator, .leftward = true,
-           .joinedLeft = h.joinedLeft});
-  if (h.leftSize < h.size) Put(Word{.text = text.substr(h.leftSize)});
+  Outgoing(separator, text.substr(0, h.leftSize));
+  out_.leftward = true;
+  out_.joinedLeft = h.joinedLeft;
+  Put(out_);
+  if (h.leftSize < h.size) Put(Outgoing(Separator::none, text.substr(h.leftSize)));
 }
 
 void PageStage::Add(const Word& w) {
@@ -343,7 +358,7 @@ void PageStage::WriteLayout() {
       if (cursor > 0 && column <= cursor) column = p.joinedLeft ? cursor : cursor + 1;
       if (column > cursor) sink_.PutSpaces(static_cast<size_t>(column - cursor));
       cursor = column;
-      sink_.Put(Word{.text = text});
+      sink_.Put(Outgoing(Separator::none, text));
       cursor += static_cast<int64_t>(Characters(text));
       lastEnd = p.box.maxX;
       pageHasWords_ = true;

@@ -18,8 +18,10 @@
 
 class PageStage {
  public:
-  explicit PageStage(TextSink& sink, bool layout = false, Charset charset = Charset::latin1)
-      : sink_(sink), layout_(layout), utf8_(charset == Charset::utf8) {}
+  // Writes to sink, in the sink's character set.
+  explicit PageStage(TextSink& sink, bool layout = false) : sink_(sink), layout_(layout) {}
+
+  Charset charset() const { return sink_.charset(); }
 
   void Add(const Word& w);
   // Ends the page's last line and the page.
@@ -54,16 +56,19 @@ class PageStage {
   void WriteLayout();
   bool MayHoldFigure() const;
   size_t Characters(std::string_view text) const;
-  void Put(Word w);
+  void Put(const Word& w);
   void Put(Separator separator, const Held& h);
+  const Word& Outgoing(Separator separator, std::string_view text);
   std::string_view TextOf(const Held& h) const { return {bytes_.data() + h.offset, h.size}; }
 
   TextSink& sink_;
   bool layout_;
-  bool utf8_;  // characters are counted in it on the grid
   bool pageHasWords_ = false;  // written to the sink
   bool streaming_ = false;     // the page outgrew what is held
   std::vector<Held> words_;
   std::string bytes_;
   std::vector<std::pair<size_t, size_t>> lines_;  // of the page being written
+  // The word passed on to the sink, one at a time. The sink reads no box:
+  // it has none.
+  Word out_{};
 };

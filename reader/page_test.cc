@@ -170,8 +170,8 @@ TEST(PageStage, LeftwardWords) {
     const Placed turned = Turned(10, 200);
     MemoryFile m;
     {
-      TextSink sink(m.get(), true);
-      PageStage page(sink, layout, Charset::utf8);
+      TextSink sink(m.get(), Charset::utf8);
+      PageStage page(sink, layout);
       page.Add(Word{.text = "TeX", .box = At(60, 100, 3)});
       page.Add(Word{.text = "\u05d3\u05d4", .box = At(132, 100, 2), .separator = S});
       page.Add(Word{.text = "\u05d1\u05d2", .box = At(108, 100, 2), .separator = S,

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "reader/text.h"
 #include "reader/word.h"
 
 // The sink takes every line as painted left to right, in visual order.
@@ -20,14 +21,19 @@
 // before that place.
 class TextSink {
  public:
-  explicit TextSink(std::FILE* out, bool utf8 = false) : out_(out), utf8_(utf8) {}
+  explicit TextSink(std::FILE* out, Charset charset = Charset::latin1)
+      : out_(out), charset_(charset) {}
   ~TextSink() { EndLine(); }
   TextSink(const TextSink&) = delete;
   TextSink& operator=(const TextSink&) = delete;
 
+  // The character set of the text written, which every stage before the
+  // sink writes in.
+  Charset charset() const { return charset_; }
+
   // A word, after its separator.
   void Put(const Word& w) {
-    if (!utf8_) {
+    if (charset_ != Charset::utf8) {
       if (w.separator != Separator::none)
         putc_unlocked(w.separator == Separator::space ? ' ' : '\n', out_);
       fwrite_unlocked(w.text.data(), 1, w.text.size(), out_);
@@ -48,7 +54,7 @@ class TextSink {
   }
   // n spaces, which set the next word at its column on the grid.
   void PutSpaces(size_t n) {
-    if (!utf8_) {
+    if (charset_ != Charset::utf8) {
       for (size_t i = 0; i < n; ++i) putc_unlocked(' ', out_);
       return;
     }
@@ -68,7 +74,7 @@ class TextSink {
   void PutLeft(const Word& w);
   void Bound();
   void End(std::string_view end) {
-    if (!utf8_) {
+    if (charset_ != Charset::utf8) {
       fwrite_unlocked(end.data(), 1, end.size(), out_);
       return;
     }
@@ -79,7 +85,7 @@ class TextSink {
   void EndLine();
 
   std::FILE* out_;
-  bool utf8_;
+  const Charset charset_;
   std::string line_;
   bool mayReorder_ = false;
   bool passing_ = false;  // the line is too long to be reordered

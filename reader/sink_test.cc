@@ -25,12 +25,15 @@ Word Joined(std::string_view text) {
   return {.text = text, .separator = S, .leftward = true, .joinedLeft = true};
 }
 
-std::string Sunk(const std::vector<Word>& words, bool utf8, bool endLine = true) {
+// The words on one line, which ends unless it is left open.
+enum class Line { ended, open };
+std::string Sunk(const std::vector<Word>& words, Charset charset = Charset::utf8,
+                 Line line = Line::ended) {
   MemoryFile out;
   {
-    TextSink sink(out.get(), utf8);
+    TextSink sink(out.get(), charset);
     for (const Word& w : words) sink.Put(w);
-    if (endLine) sink.NewLine();
+    if (line == Line::ended) sink.NewLine();
   }
   return out.Written();
 }
@@ -66,16 +69,16 @@ TEST(TextSink, LinesOfRightToLeftScriptReadInLogicalOrder) {
        "ab\n\u05d0 \u05d1\n"},
       {"presentation forms", {W("\ufef3\ufedf", N)}, "\u0644\u064a\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.out, Sunk(c.in, true)) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(c.out, Sunk(c.in)) << c.what;
   // An unfinished line at the end.
-  EXPECT_EQ("\u05d0\u05d1", Sunk({W("\u05d1\u05d0", N)}, true, false));
+  EXPECT_EQ("\u05d0\u05d1", Sunk({W("\u05d1\u05d0", N)}, Charset::utf8, Line::open));
   // Latin-1 bytes are never read as UTF-8, and Latin-1 keeps the order of
   // painting.
-  EXPECT_EQ("\xD7\xA9 x\n", Sunk({W("\xD7\xA9", N), W("x")}, false));
+  EXPECT_EQ("\xD7\xA9 x\n", Sunk({W("\xD7\xA9", N), W("x")}, Charset::latin1));
   EXPECT_EQ("ab\n\f\n", [] {
     MemoryFile out;
     {
-      TextSink sink(out.get(), false);
+      TextSink sink(out.get());
       sink.Put(W("ab", N));
       sink.NewLine();
       sink.EndPage();
@@ -89,7 +92,7 @@ TEST(TextSink, LinesOfRightToLeftScriptReadInLogicalOrder) {
 // against, and nothing but their text reaches the output.
 TEST(TextSink, LongLinePasses) {
   const std::string a(3 << 20, 'a');
-  EXPECT_EQ(a + " \u05d1\u05d0\n", Sunk({W(a, N), W("\u05d1\u05d0")}, true));
+  EXPECT_EQ(a + " \u05d1\u05d0\n", Sunk({W(a, N), W("\u05d1\u05d0")}));
   // Words placed leftward past the bound, each left of the one before:
   // placed against a word that began in what was written out, the first of
   // them goes on after that word.
@@ -106,7 +109,7 @@ TEST(TextSink, LongLinePasses) {
     leftward += "\u05d0\u05d1 ";
   }
   words.push_back(W("\u05d2"));
-  EXPECT_EQ(passed + " " + leftward + "\u05d2\n", Sunk(words, true));
+  EXPECT_EQ(passed + " " + leftward + "\u05d2\n", Sunk(words));
   // Later in so long a line, they go left of the line's last word.
   words = {W("x", N)};
   passed = "x";
@@ -115,7 +118,7 @@ TEST(TextSink, LongLinePasses) {
     if (i < 19) passed += " " + piece;
   }
   words.insert(words.end(), {Left("\u05d0"), Left("\u05d1")});
-  EXPECT_EQ(passed + " \u05d1 \u05d0 " + piece + "\n", Sunk(words, true));
+  EXPECT_EQ(passed + " \u05d1 \u05d0 " + piece + "\n", Sunk(words));
 }
 
 }  // namespace

@@ -143,50 +143,48 @@ bool StartsWhereEnds(const Frame& fr, Pair start, Pair end, double em, double jo
 // continues the pending word.
 bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Font& f,
                           bool isOperator) const {
-  double wx = (wordEnd_.x - wordStart_.x) / word_.width;
-  double wy = (wordEnd_.y - wordStart_.y) / word_.width;
+  const Font& wf = *word_.font;
+  const Pair ws = word_.start, we = word_.end;
+  double wx = (we.x - ws.x) / word_.text.width;
+  double wy = (we.y - ws.y) / word_.text.width;
   double sx = (end.x - start.x) / len;
   double sy = (end.y - start.y) / len;
   double ax = kJoinFraction * std::min(std::abs(wx), std::abs(sx));
   double ay = kJoinFraction * std::min(std::abs(wy), std::abs(sy));
-  double gx = start.x - wordEnd_.x;
-  double gy = start.y - wordEnd_.y;
+  double gx = start.x - we.x;
+  double gy = start.y - we.y;
   // The word's font and the string's: the narrower word space counts.
-  bool fontChange = &f != wordFont_;
-  GapLimits a = Limits(*wordFont_, fontChange), b = Limits(f, fontChange);
+  bool fontChange = &f != &wf;
+  GapLimits a = Limits(wf, fontChange), b = Limits(f, fontChange);
   double join = std::min(a.join, b.join), split = std::min(a.split, b.split);
   double reach = std::clamp(ax * ax + ay * ay, join * join, split * split);
-  if ((isOperator || wordEndsOperator_) &&
-      Dot({gx, gy}, WordFrame(*wordFont_, wordStart_, wordEnd_).along) >=
-          kOperatorGapEm * std::min(wordFont_->em, f.em))
+  if ((isOperator || word_.endsOperator) &&
+      Dot({gx, gy}, WordFrame(wf, ws, we).along) >= kOperatorGapEm * std::min(wf.em, f.em))
     return false;
   if (reach > gx * gx + gy * gy) return true;
   // A mark that touches the word, off its baseline.
-  Frame fr = WordFrame(*wordFont_, wordStart_, wordEnd_);
+  Frame fr = WordFrame(wf, ws, we);
   double along = Dot({gx, gy}, fr.along), across = Dot({gx, gy}, fr.across);
-  double back = Dot({wordStart_.x - wordEnd_.x, wordStart_.y - wordEnd_.y}, fr.along);
-  back = std::max(back, -kMarkBackEm * std::min(wordFont_->em, f.em));
+  double back = Dot({ws.x - we.x, ws.y - we.y}, fr.along);
+  back = std::max(back, -kMarkBackEm * std::min(wf.em, f.em));
   if (Dot({end.x - start.x, end.y - start.y}, fr.along) > 0 && along < join && along >= back &&
-      std::abs(across) < kMarkShiftEm * wordFont_->em)
+      std::abs(across) < kMarkShiftEm * wf.em)
     return true;
   // A piece set back inside the word on its baseline, such as an accent.
-  return start.y == wordEnd_.y && wordStart_.x <= wordEnd_.x && wordStart_.x <= start.x &&
-         start.x <= wordEnd_.x &&
-         SameDirection(wordEnd_.x - wordStart_.x, wordEnd_.y - wordStart_.y, end.x - start.x,
-                       end.y - start.y);
+  return start.y == we.y && ws.x <= we.x && ws.x <= start.x && start.x <= we.x &&
+         SameDirection(we.x - ws.x, we.y - ws.y, end.x - start.x, end.y - start.y);
 }
-
 
 // Whether the string continues the pending word leftward, as the glyphs
 // of right-to-left script are placed, one of them being such a glyph.
 bool WordAssembler::JoinsLeftward(Pair start, Pair end, const Text& text, const Font& f) const {
-  if (!RightToLeft(text) && !wordRightToLeft_) return false;
-  Frame fr = WordFrame(*wordFont_, wordStart_, wordEnd_);
-  GapLimits a = Limits(*wordFont_, &f != wordFont_), b = Limits(f, &f != wordFont_);
+  if (!RightToLeft(text) && !word_.rightToLeft) return false;
+  const Font& wf = *word_.font;
+  Frame fr = WordFrame(wf, word_.start, word_.end);
+  GapLimits a = Limits(wf, &f != &wf), b = Limits(f, &f != &wf);
   return Dot({end.x - start.x, end.y - start.y}, fr.along) > 0 &&
-         Dot({wordStart_.x - start.x, wordStart_.y - start.y}, fr.along) > 0 &&
-         StartsWhereEnds(fr, wordStart_, end, std::min(wordFont_->em, f.em),
-                         std::min(a.join, b.join));
+         Dot({word_.start.x - start.x, word_.start.y - start.y}, fr.along) > 0 &&
+         StartsWhereEnds(fr, word_.start, end, std::min(wf.em, f.em), std::min(a.join, b.join));
 }
 
 // Whether a word placed so lies to the left of the last word on its line,
@@ -202,18 +200,20 @@ bool LeftOnLine(const Placed& word, const Placed& last) {
 // ends at end ends, as its glyphs touch one another: a Hebrew prefix with
 // its hyphen and the Latin word after it are one word.
 bool WordAssembler::ReachesEnd(const std::optional<Pair>& end) const {
-  return end && StartsWhereEnds(WordFrame(*wordFont_, wordStart_, wordEnd_), wordStart_, *end,
-                                wordFont_->em, Limits(*wordFont_, true).join);
+  const Font& wf = *word_.font;
+  return end && StartsWhereEnds(WordFrame(wf, word_.start, word_.end), word_.start, *end, wf.em,
+                                Limits(wf, true).join);
 }
 
-void WordAssembler::Write(const Text& text, const Placed& box, Pair end, bool separated,
-                          bool rightToLeft, bool grewLeftward) {
+// Writes a word with the separator that its box asks for, against the last
+// word written on the page.
+void WordAssembler::Write(const Written& w) {
   Separator s = Separator::none;
   bool leftOnLine = false;
-  if (separated && pageHasWords_) {
-    if (SameLine(box, last_)) {
+  if (pageHasWords_) {
+    if (SameLine(w.box, last_)) {
       s = Separator::space;
-    } else if ((rightToLeft || lastRightToLeft_) && LeftOnLine(box, last_)) {
+    } else if ((w.rightToLeft || lastRightToLeft_) && LeftOnLine(w.box, last_)) {
       s = Separator::space;
       leftOnLine = true;
     } else {
@@ -225,32 +225,44 @@ void WordAssembler::Write(const Text& text, const Placed& box, Pair end, bool se
   // was placed against, which is the last one set as usual. Latin-1 keeps
   // the order of painting, and a joined word joins the word before it, so
   // that the words are the same in both.
-  bool joined = grewLeftward && s == Separator::space &&
+  bool joined = w.grewLeftward && s == Separator::space &&
                 ReachesEnd(leftOnLine ? runLeftEnd_ : lastEnd_);
-  if (leftOnLine && charset_ == Charset::utf8)
-    page_.Add(Word{.text = text.bytes, .box = box, .separator = s, .leftward = true,
+  if (leftOnLine && charset() == Charset::utf8)
+    page_.Add(Word{.text = w.text.bytes, .box = w.box, .separator = s, .leftward = true,
                    .joinedLeft = joined});
   else
-    page_.Add(Word{.text = text.bytes, .box = box, .separator = joined ? Separator::none : s});
+    page_.Add(Word{.text = w.text.bytes, .box = w.box, .separator = joined ? Separator::none : s});
   if (!leftOnLine) {
     runLeftEnd_ = lastEnd_;
-    lastEnd_ = end;
+    lastEnd_ = w.end;
   }
   pageHasWords_ = true;
-  last_ = box;
-  lastRightToLeft_ = rightToLeft;
+  last_ = w.box;
+  lastRightToLeft_ = w.rightToLeft;
 }
 
-// Writes the pending word with the separator that its box asks for, both
-// boxes taken in the frame of the word.
+// Writes a piece of a long string straight after the piece before it.
+void WordAssembler::WriteOn(const Written& w) {
+  page_.Add(Word{.text = w.text.bytes, .box = w.box});
+  runLeftEnd_ = lastEnd_;
+  lastEnd_ = w.end;
+  pageHasWords_ = true;
+  last_ = w.box;
+  lastRightToLeft_ = w.rightToLeft;
+}
+
+// Writes the pending word, its box taken in the frame of the word.
 void WordAssembler::WriteWord() {
   // A word that grew leftward goes on in visual order, as the sink takes
   // every word.
-  if (wordLeftward_ && charset_ == Charset::utf8) Reverse(word_.bytes);
-  Write(word_, Place(*wordFont_, wordStart_, wordEnd_), wordEnd_, true, wordRightToLeft_,
-        wordLeftward_);
-  word_.clear();
-  wordLeftward_ = false;
+  if (word_.leftward && charset() == Charset::utf8) Reverse(word_.text.bytes);
+  Write({.text = word_.text,
+         .box = Place(*word_.font, word_.start, word_.end),
+         .end = word_.end,
+         .rightToLeft = word_.rightToLeft,
+         .grewLeftward = word_.leftward});
+  word_.text.clear();
+  word_.leftward = false;
 }
 
 // Whether the string is one of the page's last strings painted again;
@@ -286,74 +298,87 @@ bool WordAssembler::PaintedAgain(const Font& f, Pair start, Pair end, const Text
 
 void WordAssembler::AddString(const Font& f, Pair start, Pair end, const Text& text) {
   if (text.empty() || PaintedAgain(f, start, end, text)) return;
-  if (!word_.empty()) {
+  if (!word_.text.empty()) {
     if (JoinsLeftward(start, end, text, f) &&
-        word_.bytes.size() + text.bytes.size() <= kLongestWord) {
+        word_.text.bytes.size() + text.bytes.size() <= kLongestWord) {
       // In logical order, the order of painting.
-      JoinText(word_, text, false, charset_);
-      wordStart_ = start;
-      wordLeftward_ = wordRightToLeft_ = true;
+      JoinText(word_.text, text, false, charset());
+      word_.start = start;
+      word_.leftward = word_.rightToLeft = true;
       return;
     }
-    bool underAccent = UnderAccent(word_, wordStart_, wordEnd_, *wordFont_, start, end);
-    if (!underAccent && UnderSlash(word_, wordStart_, wordEnd_, *wordFont_, text, start, end)) {
+    const Font& wf = *word_.font;
+    bool underAccent = UnderAccent(word_.text, word_.start, word_.end, wf, start, end);
+    if (!underAccent && UnderSlash(word_.text, word_.start, word_.end, wf, text, start, end)) {
       // The slash is the stroke that negates the symbol under it.
-      word_.first.cp = word_.last.cp = 0x0338;
+      word_.text.first.cp = word_.text.last.cp = 0x0338;
       underAccent = true;
     }
     const bool isOperator = Operator(text, f);
     // Joins as it would on the word's baseline, and the word goes on there.
     bool raisedAccent =
-        RaisedAccent(text, start, end, wordStart_, wordEnd_, *wordFont_) &&
-        Joins({start.x, wordEnd_.y}, {end.x, wordEnd_.y}, text.width, f, isOperator);
+        RaisedAccent(text, start, end, word_.start, word_.end, wf) &&
+        Joins({start.x, word_.end.y}, {end.x, word_.end.y}, text.width, f, isOperator);
     if ((underAccent || raisedAccent || Joins(start, end, text.width, f, isOperator)) &&
-        word_.bytes.size() + text.bytes.size() <= kLongestWord) {
+        word_.text.bytes.size() + text.bytes.size() <= kLongestWord) {
       bool setBack =
-          SetBack(text, start, end, wordEnd_, WordFrame(*wordFont_, wordStart_, wordEnd_).along);
-      JoinText(word_, text, underAccent || setBack, charset_);
-      wordRightToLeft_ = wordRightToLeft_ || RightToLeft(text);
-      if (underAccent) wordStart_ = start;
+          SetBack(text, start, end, word_.end, WordFrame(wf, word_.start, word_.end).along);
+      JoinText(word_.text, text, underAccent || setBack, charset());
+      word_.rightToLeft = word_.rightToLeft || RightToLeft(text);
+      if (underAccent) word_.start = start;
       // An accent set over the last letter after it ends short of the
       // word's end, which stays where the letter ended.
       bool endsShort = setBack && AccentAlone(text) &&
-                       Dot({end.x - wordEnd_.x, end.y - wordEnd_.y},
-                                      {wordEnd_.x - wordStart_.x, wordEnd_.y - wordStart_.y}) < 0;
-      if (!endsShort) wordEnd_ = raisedAccent ? Pair{end.x, wordEnd_.y} : end;
-      wordEndsOperator_ = isOperator;
+                       Dot({end.x - word_.end.x, end.y - word_.end.y},
+                           {word_.end.x - word_.start.x, word_.end.y - word_.start.y}) < 0;
+      if (!endsShort) word_.end = raisedAccent ? Pair{end.x, word_.end.y} : end;
+      word_.endsOperator = isOperator;
       return;
     }
     WriteWord();
   }
-  word_ = text;
-  wordRightToLeft_ = RightToLeft(text);
-  wordEndsOperator_ = Operator(text, f);
-  wordFont_ = &f;
-  wordStart_ = start;
-  wordEnd_ = end;
+  word_.text = text;
+  word_.font = &f;
+  word_.start = start;
+  word_.end = end;
+  word_.rightToLeft = RightToLeft(text);
+  word_.endsOperator = Operator(text, f);
+}
+
+void WordAssembler::AddPiece(const Font& f, Pair start, const Text& text, Piece piece) {
+  if (piece == Piece::first) {
+    if (!word_.text.empty()) WriteWord();
+    pieceWritten_ = false;
+  }
+  WritePiece(f, start, start, text);
+}
+
+void WordAssembler::AddLastPiece(const Font& f, Pair start, const Text& text, Pair end) {
+  WritePiece(f, start, end, text);
 }
 
 // The pieces are written as they come: the first with the separator of a
-// word that has no length yet, the rest straight after it; the next word
-// is placed against the whole string.
-void WordAssembler::AddPiece(const Font& f, Pair start, const Text& text, bool first,
-                             const Pair* end) {
-  if (first) {
-    if (!word_.empty()) WriteWord();
-    pieceWritten_ = false;
-  }
+// word, the rest straight after it; the next word is placed against the
+// whole string.
+void WordAssembler::WritePiece(const Font& f, Pair start, Pair end, const Text& text) {
   if (text.empty()) return;
-  Write(text, Place(f, start, end ? *end : start), end ? *end : start, !pieceWritten_,
-        RightToLeft(text), false);
+  const Written w{.text = text,
+                  .box = Place(f, start, end),
+                  .end = end,
+                  .rightToLeft = RightToLeft(text),
+                  .grewLeftward = false};
+  if (pieceWritten_) WriteOn(w);
+  else Write(w);
   pieceWritten_ = true;
 }
 
 void WordAssembler::EndText() {
-  if (!word_.empty()) WriteWord();
+  if (!word_.text.empty()) WriteWord();
   page_.EndText();
 }
 
 void WordAssembler::EndPage() {
-  if (!word_.empty()) WriteWord();
+  if (!word_.text.empty()) WriteWord();
   page_.EndPage();
   pageHasWords_ = false;
   last_ = {};

@@ -14,13 +14,20 @@
 
 class WordAssembler {
  public:
-  WordAssembler(Charset charset, PageStage& page) : charset_(charset), page_(page) {}
+  // Writes to page, in the page's character set.
+  explicit WordAssembler(PageStage& page) : page_(page) {}
+
+  // The character set that the text given must be in.
+  Charset charset() const { return page_.charset(); }
 
   // One string's text from start to end in font f.
   void AddString(const Font& f, Pair start, Pair end, const Text& text);
-  // A piece of a string too long to be held whole: written at once, no
-  // part of any other word. The last piece gives the string's end.
-  void AddPiece(const Font& f, Pair start, const Text& text, bool first, const Pair* end);
+  // A string too long to be held whole comes in pieces: each is written at
+  // once, no part of any other word. The first writes the pending word
+  // before it; the last gives the string's end.
+  enum class Piece { first, more };
+  void AddPiece(const Font& f, Pair start, const Text& text, Piece piece);
+  void AddLastPiece(const Font& f, Pair start, const Text& text, Pair end);
   // Writes the pending word, and ends the page.
   void EndPage();
   // Writes the pending word at the end of the stream.
@@ -32,28 +39,39 @@ class WordAssembler {
   static constexpr size_t kLongestWord = 64 * 1024;
 
  private:
+  // The word that strings join until one does not.
+  struct Pending {
+    Text text;  // empty: none
+    const Font* font = nullptr;
+    Pair start{}, end{};
+    // It grew leftward, glyph by glyph, as right-to-left text is placed:
+    // its text is in logical order.
+    bool leftward = false;
+    // A string of it begins or ends with right-to-left script: its other
+    // glyphs, such as an Arabic comma or a glyph whose name says nothing,
+    // go on in its direction.
+    bool rightToLeft = false;
+    bool endsOperator = false;  // its last string is a math operator alone
+  };
+  // What is written of a word or of a piece of a long string.
+  struct Written {
+    const Text& text;
+    Placed box;
+    Pair end;
+    bool rightToLeft;   // it holds right-to-left script
+    bool grewLeftward;  // the pending word, which grew leftward
+  };
   void WriteWord();
-  void Write(const Text& text, const Placed& box, Pair end, bool separated, bool rightToLeft,
-             bool grewLeftward);
+  void Write(const Written& w);
+  void WriteOn(const Written& w);
+  void WritePiece(const Font& f, Pair start, Pair end, const Text& text);
   bool ReachesEnd(const std::optional<Pair>& end) const;
   bool JoinsLeftward(Pair start, Pair end, const Text& text, const Font& f) const;
   bool Joins(Pair start, Pair end, size_t width, const Font& f, bool isOperator) const;
   bool PaintedAgain(const Font& f, Pair start, Pair end, const Text& text);
 
-  Charset charset_;
   PageStage& page_;
-  // The pending word; empty text: none.
-  Text word_;
-  const Font* wordFont_ = nullptr;
-  Pair wordStart_{}, wordEnd_{};
-  // The pending word grew leftward, glyph by glyph, as right-to-left text
-  // is placed: its text is in logical order.
-  bool wordLeftward_ = false;
-  // A string of the pending word begins or ends with right-to-left script:
-  // its other glyphs, such as an Arabic comma or a glyph whose name says
-  // nothing, go on in its direction.
-  bool wordRightToLeft_ = false;
-  bool wordEndsOperator_ = false;  // its last string is a math operator alone
+  Pending word_;
   // The last word written on the page, if any.
   bool pageHasWords_ = false;
   Placed last_{};

@@ -20,7 +20,7 @@ struct Assembler {
   MemoryFile out;
   TextSink sink{out.get()};
   PageStage page{sink};
-  WordAssembler words{Charset::latin1, page};
+  WordAssembler words{page};
   ::Font font{{10, 0}, {0, -10}, nullptr, {0, 2}, {0, -9}, 2.5, 10};
 
   static Text Ascii(const std::string& s) {
@@ -148,9 +148,9 @@ TEST(WordAssembler, PiecesOfALongString) {
   Assembler a;
   a.Show(100, 200, "ab");
   const Pair end = {300, 200};
-  a.words.AddPiece(a.font, {110, 200}, Assembler::Ascii("xx"), true, nullptr);
-  a.words.AddPiece(a.font, {110, 200}, Text{}, false, nullptr);  // nothing translated
-  a.words.AddPiece(a.font, {110, 200}, Assembler::Ascii("yy"), false, &end);
+  a.words.AddPiece(a.font, {110, 200}, Assembler::Ascii("xx"), WordAssembler::Piece::first);
+  a.words.AddPiece(a.font, {110, 200}, Text{}, WordAssembler::Piece::more);  // nothing translated
+  a.words.AddLastPiece(a.font, {110, 200}, Assembler::Ascii("yy"), end);
   a.Show(303, 200, "cd");
   a.words.EndPage();
   EXPECT_EQ("ab\nxxyy cd\n\f\n", a.Written());
