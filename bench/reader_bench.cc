@@ -87,7 +87,7 @@ BENCHMARK(BM_FilterUtf8)->Arg(200)->Unit(benchmark::kMillisecond);
 void BM_LeftwardLineUtf8(benchmark::State& state) {
   Measure(state, LeftwardStream(static_cast<int>(state.range(0))), Charset::utf8);
 }
-BENCHMARK(BM_LeftwardLineUtf8)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LeftwardLineUtf8)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A stream recorded from the interpreter, named by READER_BENCH_STREAM.
 void BM_RecordedStream(benchmark::State& state) {

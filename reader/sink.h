@@ -5,9 +5,11 @@
 // is put in logical order there, by the inverse bidirectional algorithm
 // (see sink.cc).
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reader/text.h"
 #include "reader/word.h"
@@ -18,7 +20,9 @@
 // it, with a space, left of the word it was placed against, which is the
 // last word placed leftward while words go on so, else the text after the
 // line's last space. One joined on its left goes there without the space
-// before that place.
+// before that place. Each such run of words is held apart from the line
+// and set into it once, as the line ends, so that a line costs time in
+// proportion to its length however its words were placed.
 class TextSink {
  public:
   explicit TextSink(std::FILE* out, Charset charset = Charset::latin1)
@@ -42,11 +46,12 @@ class TextSink {
     if (w.separator == Separator::newline) NewLine();
     // A word placed against one that was written out already, as a line
     // too long to hold passes, goes on as painted.
-    if (w.leftward && !(cut_ && leftAt_ == std::string::npos)) {
+    if (w.leftward && !(cut_ && !inRun_)) {
       PutLeft(w);
     } else {
       if (w.separator == Separator::space) {
         line_.push_back(' ');
+        afterSpace_ = line_.size();
         cut_ = false;
       }
       Hold(w.text);
@@ -59,6 +64,7 @@ class TextSink {
       return;
     }
     line_.append(n, ' ');
+    if (n > 0) afterSpace_ = line_.size();
     cut_ = false;
   }
   // Ends the line.
@@ -73,6 +79,7 @@ class TextSink {
   void Hold(std::string_view text);
   void PutLeft(const Word& w);
   void Bound();
+  void PopSpace();
   void End(std::string_view end) {
     if (charset_ != Charset::utf8) {
       fwrite_unlocked(end.data(), 1, end.size(), out_);
@@ -83,15 +90,27 @@ class TextSink {
     passing_ = cut_ = false;
   }
   void EndLine();
+  void Visual(std::string& visual) const;
 
   std::FILE* out_;
   const Charset charset_;
+  // The line held, in visual order, without the words of its runs.
   std::string line_;
+  size_t afterSpace_ = 0;  // where line_'s last space ends; 0: it has none
+  // Words placed leftward one after another: each goes left of the one
+  // before it, the first left of the text at `at` in line_. A run set at
+  // the place of one before it goes right of that one.
+  struct Run {
+    size_t at;
+    uint32_t first, words;  // of runEnds_
+    uint32_t joins;         // its words joined on their left
+  };
+  std::vector<Run> runs_;
+  std::string runText_;            // the runs' words, as they came
+  std::vector<uint32_t> runEnds_;  // where each of them ends in runText_
+  bool inRun_ = false;             // words go on leftward
   bool mayReorder_ = false;
   bool passing_ = false;  // the line is too long to be reordered
   // The line's last word began in the part of it that was written out.
   bool cut_ = false;
-  // Where the last word placed leftward begins in line_, while words go on
-  // leftward; npos after any other word.
-  size_t leftAt_ = std::string::npos;
 };

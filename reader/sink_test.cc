@@ -21,8 +21,8 @@ Word W(std::string_view text, Separator s = S) { return {.text = text, .separato
 Word Left(std::string_view text, Separator s = S) {
   return {.text = text, .separator = s, .leftward = true};
 }
-Word Joined(std::string_view text) {
-  return {.text = text, .separator = S, .leftward = true, .joinedLeft = true};
+Word Joined(std::string_view text, Separator s = S) {
+  return {.text = text, .separator = s, .leftward = true, .joinedLeft = true};
 }
 
 // The words on one line, which ends unless it is left open.
@@ -85,6 +85,38 @@ TEST(TextSink, LinesOfRightToLeftScriptReadInLogicalOrder) {
     }
     return out.Written();
   }());
+}
+
+// Where each word placed leftward goes, seen in a line without right-to-
+// left script, which the sink writes in visual order as it holds it.
+TEST(TextSink, LeftwardWordsInVisualOrder) {
+  struct Case {
+    const char* what;
+    std::vector<Word> in;
+    std::string out;
+  } cases[] = {
+      {"a run, a word as usual, another run",
+       {W("a", N), Left("b"), Left("c"), W("d"), Left("e"), Left("f")}, "c b a f e d\n"},
+      {"a run after a word written on: right of the run before",
+       {W("a", N), Left("b"), W("x", N), Left("c"), Left("d")}, "b d c ax\n"},
+      {"joined", {W("a", N), W("b"), Joined("c")}, "ac b\n"},
+      {"joined in a run", {W("a", N), W("b"), Left("c"), Joined("d"), Left("e")}, "ae d c b\n"},
+      {"joined after a run", {W("a", N), Left("b"), W("x", N), Joined("c")}, "bc ax\n"},
+      {"first on its line, joined", {Joined("a", N), Left("b")}, "b a\n"},
+      {"words with spaces of their own", {W("a b", N), Left("c d"), W("e f"), Left("g")},
+       "a c d b e g f\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.out, Sunk(c.in)) << c.what;
+  // A long run, each word left of the one before.
+  std::vector<std::string> texts;
+  for (int i = 0; i < 20000; ++i) texts.push_back("w" + std::to_string(i));
+  std::vector<Word> words = {W(texts[0], N)};
+  std::string want = texts[0];
+  for (size_t i = 1; i < texts.size(); ++i) {
+    words.push_back(Left(texts[i]));
+    want = texts[i] + " " + want;
+  }
+  EXPECT_EQ(want + "\n", Sunk(words));
 }
 
 // A line too long to hold passes as it is, and memory stays bounded.
