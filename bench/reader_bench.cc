@@ -44,7 +44,8 @@ std::string BookStream(int pages) {
 // of the word before it.
 std::string LeftwardStream(int words) {
   std::string s = "QM 1 -16800 -21800 100000 89800 ";
-  for (int c = 0; c < 256; ++c) s += (c % 8 ? "" : "\n") + std::string(c < 32 ? "0" : "50000") + " 0 ";
+  for (int c = 0; c < 256; ++c)
+    s += (c % 8 ? "" : "\n") + std::string(c < 32 ? "0" : "50000") + " 0 ";
   s += "\nQE 1 256 ";
   for (int c = 0; c < 256; ++c) s += (c % 16 ? "" : "\n") + std::to_string(c < 32 ? 0 : c) + " ";
   s += "\nQU 1 2 \n65 1 1488 \n66 1 1489 \nQF 1 1000 0 0 -1000 1 1 32 \n";

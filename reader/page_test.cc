@@ -41,7 +41,8 @@ std::string Page(const std::vector<Painted>& words, bool layout = false) {
   MemoryFile m;
   TextSink sink(m.get());
   PageStage page(sink, layout);
-  for (const Painted& w : words) page.Add(Word{.text = w.text, .box = w.box, .separator = w.separator});
+  for (const Painted& w : words)
+    page.Add(Word{.text = w.text, .box = w.box, .separator = w.separator});
   page.EndPage();
   return m.Written();
 }
