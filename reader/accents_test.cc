@@ -76,7 +76,7 @@ TEST(Accents, AccentAlone) {
 // Positions in device units on a y-down page; the word's font is 11 units
 // high (descent 2, ascent -9).
 TEST(Accents, WhereAnAccentMeetsItsLetter) {
-  Font f{};
+  Face f{};
   f.descent = {0, 2};
   f.ascent = {0, -9};
   const Text acute = TextOf({146}), letters = TextOf({'E', 'E'});

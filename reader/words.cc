@@ -44,7 +44,7 @@ struct GapLimits {
   double join, split;  // gaps below join stay in the word, from split on they break it
 };
 
-GapLimits Limits(const Font& f, bool fontChange) {
+GapLimits Limits(const Face& f, bool fontChange) {
   if (f.em <= 0) return {0, std::numeric_limits<double>::infinity()};
   if (f.wordSpace <= 0) return {kThinSpaceEm * f.em, kWordSpaceEm * f.em};
   double join = std::clamp(kInWordSpace * f.wordSpace, kThinSpaceEm * f.em, kInWordEm * f.em);
@@ -93,7 +93,7 @@ bool RightToLeft(char32_t cp) {
 // break. Text fonts' "=" and "|" keep the common rules.
 constexpr double kOperatorGapEm = 0.1;
 
-bool Operator(const Text& t, const Font& f) {
+bool Operator(const Text& t, const Face& f) {
   // The minus sign reads as a hyphen-minus.
   return f.wordSpace <= 0 && t.first.cp != 0 && t.first.bytes == t.bytes.size() &&
          (t.first.cp == '-' || u_charType(static_cast<UChar32>(t.first.cp)) == U_MATH_SYMBOL);
@@ -141,9 +141,9 @@ bool StartsWhereEnds(const Frame& fr, Pair start, Pair end, double em, double jo
 
 // Whether a string from start to end with text of width len, in font f,
 // continues the pending word.
-bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Font& f,
+bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Face& f,
                           bool isOperator) const {
-  const Font& wf = *word_.font;
+  const Face& wf = *word_.face;
   const Pair ws = word_.start, we = word_.end;
   double wx = (we.x - ws.x) / word_.text.width;
   double wy = (we.y - ws.y) / word_.text.width;
@@ -177,9 +177,9 @@ bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Font& f,
 
 // Whether the string continues the pending word leftward, as the glyphs
 // of right-to-left script are placed, one of them being such a glyph.
-bool WordAssembler::JoinsLeftward(Pair start, Pair end, const Text& text, const Font& f) const {
+bool WordAssembler::JoinsLeftward(Pair start, Pair end, const Text& text, const Face& f) const {
   if (!RightToLeft(text) && !word_.rightToLeft) return false;
-  const Font& wf = *word_.font;
+  const Face& wf = *word_.face;
   Frame fr = WordFrame(wf, word_.start, word_.end);
   GapLimits a = Limits(wf, &f != &wf), b = Limits(f, &f != &wf);
   return Dot({end.x - start.x, end.y - start.y}, fr.along) > 0 &&
@@ -200,7 +200,7 @@ bool LeftOnLine(const Placed& word, const Placed& last) {
 // ends at end ends, as its glyphs touch one another: a Hebrew prefix with
 // its hyphen and the Latin word after it are one word.
 bool WordAssembler::ReachesEnd(const std::optional<Pair>& end) const {
-  const Font& wf = *word_.font;
+  const Face& wf = *word_.face;
   return end && StartsWhereEnds(WordFrame(wf, word_.start, word_.end), word_.start, *end, wf.em,
                                 Limits(wf, true).join);
 }
@@ -241,7 +241,7 @@ void WordAssembler::Write(const Written& w) {
   lastRightToLeft_ = w.rightToLeft;
 }
 
-// Writes a piece of a long string straight after the piece before it.
+// Writes a part of a long piece straight after the part before it.
 void WordAssembler::WriteOn(const Written& w) {
   page_.Add(Word{.text = w.text.bytes, .box = w.box});
   runLeftEnd_ = lastEnd_;
@@ -257,7 +257,7 @@ void WordAssembler::WriteWord() {
   // every word.
   if (word_.leftward && charset() == Charset::utf8) Reverse(word_.text.bytes);
   Write({.text = word_.text,
-         .box = Place(*word_.font, word_.start, word_.end),
+         .box = Place(*word_.face, word_.start, word_.end),
          .end = word_.end,
          .rightToLeft = word_.rightToLeft,
          .grewLeftward = word_.leftward});
@@ -267,17 +267,17 @@ void WordAssembler::WriteWord() {
 
 // Whether the string is one of the page's last strings painted again;
 // if not, it becomes one of them.
-bool WordAssembler::PaintedAgain(const Font& f, Pair start, Pair end, const Text& text) {
+bool WordAssembler::PaintedAgain(const Face& f, Pair start, Pair end, const Text& text) {
   const double reach = kSameSpotEm * f.em;
   for (const Painted& p : recent_) {
-    if (p.font != &f) continue;
+    if (p.face != &f) continue;
     // Within reach along and across the baseline is within twice the reach
     // at all: most strings are told apart here, before their frame and
     // their bytes are looked at.
     Pair d{start.x - p.start.x, start.y - p.start.y};
     if (!(Dot(d, d) < 4 * reach * reach)) continue;
     if (p.xUnit.x != f.xUnit.x || p.xUnit.y != f.xUnit.y || p.yUnit.x != f.yUnit.x ||
-        p.yUnit.y != f.yUnit.y || p.encoding != f.encoding || p.bytes != text.bytes)
+        p.yUnit.y != f.yUnit.y || p.bytes != text.bytes)
       continue;
     Frame fr = WordFrame(f, start, end);
     double advance = std::abs(Dot({end.x - start.x, end.y - start.y}, fr.along));
@@ -287,16 +287,15 @@ bool WordAssembler::PaintedAgain(const Font& f, Pair start, Pair end, const Text
   }
   Painted& slot = recent_[recentNext_];
   recentNext_ = (recentNext_ + 1) % kRecentStrings;
-  slot.font = &f;
+  slot.face = &f;
   slot.xUnit = f.xUnit;
   slot.yUnit = f.yUnit;
-  slot.encoding = f.encoding;
   slot.start = start;
   slot.bytes = text.bytes;
   return false;
 }
 
-void WordAssembler::AddString(const Font& f, Pair start, Pair end, const Text& text) {
+void WordAssembler::AddString(const Face& f, Pair start, Pair end, const Text& text) {
   if (text.empty() || PaintedAgain(f, start, end, text)) return;
   if (!word_.text.empty()) {
     if (JoinsLeftward(start, end, text, f) &&
@@ -307,7 +306,7 @@ void WordAssembler::AddString(const Font& f, Pair start, Pair end, const Text& t
       word_.leftward = word_.rightToLeft = true;
       return;
     }
-    const Font& wf = *word_.font;
+    const Face& wf = *word_.face;
     bool underAccent = UnderAccent(word_.text, word_.start, word_.end, wf, start, end);
     if (!underAccent && UnderSlash(word_.text, word_.start, word_.end, wf, text, start, end)) {
       // The slash is the stroke that negates the symbol under it.
@@ -338,38 +337,38 @@ void WordAssembler::AddString(const Font& f, Pair start, Pair end, const Text& t
     WriteWord();
   }
   word_.text = text;
-  word_.font = &f;
+  word_.face = &f;
   word_.start = start;
   word_.end = end;
   word_.rightToLeft = RightToLeft(text);
   word_.endsOperator = Operator(text, f);
 }
 
-void WordAssembler::AddPiece(const Font& f, Pair start, const Text& text, Piece piece) {
-  if (piece == Piece::first) {
+void WordAssembler::AddPart(const Face& f, Pair start, const Text& text, Part part) {
+  if (part == Part::first) {
     if (!word_.text.empty()) WriteWord();
-    pieceWritten_ = false;
+    partWritten_ = false;
   }
-  WritePiece(f, start, start, text);
+  WritePart(f, start, start, text);
 }
 
-void WordAssembler::AddLastPiece(const Font& f, Pair start, const Text& text, Pair end) {
-  WritePiece(f, start, end, text);
+void WordAssembler::AddLastPart(const Face& f, Pair start, const Text& text, Pair end) {
+  WritePart(f, start, end, text);
 }
 
-// The pieces are written as they come: the first with the separator of a
+// The parts are written as they come: the first with the separator of a
 // word, the rest straight after it; the next word is placed against the
-// whole string.
-void WordAssembler::WritePiece(const Font& f, Pair start, Pair end, const Text& text) {
+// whole piece.
+void WordAssembler::WritePart(const Face& f, Pair start, Pair end, const Text& text) {
   if (text.empty()) return;
   const Written w{.text = text,
                   .box = Place(f, start, end),
                   .end = end,
                   .rightToLeft = RightToLeft(text),
                   .grewLeftward = false};
-  if (pieceWritten_) WriteOn(w);
+  if (partWritten_) WriteOn(w);
   else Write(w);
-  pieceWritten_ = true;
+  partWritten_ = true;
 }
 
 void WordAssembler::EndText() {
@@ -385,5 +384,5 @@ void WordAssembler::EndPage() {
   lastRightToLeft_ = false;
   lastEnd_.reset();
   runLeftEnd_.reset();
-  for (Painted& p : recent_) p.font = nullptr;
+  for (Painted& p : recent_) p.face = nullptr;
 }
