@@ -15,11 +15,16 @@ void RejectReport(const char* what) { throw MalformedReport{what}; }
 
 namespace {
 
-void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options, bool& unread) {
+// Reads the stream to its end, or to the end of the last page asked for,
+// and tells the result how far it came.
+void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options,
+          ReportResult& result) {
   FontTables fonts;
   // The character set is the sink's, and every stage before it writes in it.
   TextSink sink(out, options.charset);
-  PageStage page(sink, options.layout);
+  PageStage page(sink, {.layout = options.layout,
+                        .firstPage = options.firstPage,
+                        .lastPage = options.lastPage});
   WordAssembler words(page);
   GlyphTranslator glyphs(words.charset());
   StringCutter cutter(glyphs, words);
@@ -43,24 +48,31 @@ void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options, b
       case Directive::font: fonts.Add(parser.font()); break;
       case Directive::string: cutter.Add(font(parser.string().font), parser.string()); break;
       case Directive::placed: cutter.Add(font(parser.placed().font), parser.placed()); break;
-      case Directive::page: words.EndPage(); break;
-      case Directive::unread: unread = true; break;
+      case Directive::page:
+        words.EndPage();
+        result.pages = page.PagesEnded();
+        if (page.LastPageEnded()) {
+          result.lastPageReached = true;
+          return;
+        }
+        break;
+      case Directive::unread: result.unreadText = true; break;
       case Directive::end: words.EndText(); return;
     }
   }
 }
 
 ReportResult Convert(StreamParser& parser, std::FILE* out, const ConvertOptions& options) {
-  bool unread = false;
+  ReportResult result{.end = StreamEnd::complete, .message = {}};
   try {
-    Read(parser, out, options, unread);
+    Read(parser, out, options, result);
   } catch (const Truncated&) {
-    return {StreamEnd::truncated, "", unread};
+    result.end = StreamEnd::truncated;
   } catch (const MalformedReport& m) {
-    return {StreamEnd::malformed, std::string("malformed report from the interpreter: ") + m.what,
-            unread};
+    result.end = StreamEnd::malformed;
+    result.message = std::string("malformed report from the interpreter: ") + m.what;
   }
-  return {StreamEnd::complete, "", unread};
+  return result;
 }
 
 }  // namespace

@@ -144,6 +144,7 @@ void PageStage::Put(Separator separator, const Held& h) {
 }
 
 void PageStage::Add(const Word& w) {
+  if (dropping_) return;
   if (streaming_) {
     Put(w);
     return;
@@ -205,7 +206,7 @@ bool PageStage::MayHoldFigure() const {
 
 void PageStage::Write() {
   if (words_.empty()) return;
-  if (layout_) {
+  if (options_.layout) {
     WriteLayout();
   } else {
     // The page's lines as painted: [start, end) of words.
@@ -376,13 +377,18 @@ void PageStage::WriteLayout() {
 }
 
 void PageStage::EndText() {
+  if (dropping_) return;
   Write();
   if (pageHasWords_) sink_.NewLine();
 }
 
 void PageStage::EndPage() {
-  EndText();
-  sink_.EndPage();
+  if (!dropping_) {
+    EndText();
+    sink_.EndPage();
+  }
   pageHasWords_ = false;
   streaming_ = false;
+  ++pagesEnded_;
+  dropping_ = !Kept(pagesEnded_ + 1);
 }

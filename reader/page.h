@@ -4,6 +4,7 @@
 // sink in the order it reads: running text as it was painted, the labels
 // of a figure by rows from the top; or, in layout mode, laid out on a
 // character grid. The lines and the form feed that end a page are its own.
+// It counts the pages, and writes only those asked for.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,10 +17,23 @@
 #include "reader/text.h"
 #include "reader/word.h"
 
+// Which pages the page stage writes, and how.
+struct PageOptions {
+  // Each page laid out on a character grid (indentation and columns kept)
+  // rather than read as words and lines.
+  bool layout = false;
+  // Pages are counted from 1, every page the stream ends and the text
+  // after the last one; those before firstPage, and after lastPage unless
+  // it is 0, are dropped.
+  int firstPage = 1;
+  int lastPage = 0;
+};
+
 class PageStage {
  public:
   // Writes to sink, in the sink's character set.
-  explicit PageStage(TextSink& sink, bool layout = false) : sink_(sink), layout_(layout) {}
+  explicit PageStage(TextSink& sink, const PageOptions& options = {})
+      : sink_(sink), options_(options), dropping_(!Kept(1)) {}
 
   Charset charset() const { return sink_.charset(); }
 
@@ -29,6 +43,13 @@ class PageStage {
   // Ends the last line at the end of the stream: text painted after the
   // last page break still belongs to the document, but no page ended.
   void EndText();
+
+  // The pages ended so far, written or dropped.
+  int PagesEnded() const { return pagesEnded_; }
+  // Whether the last page asked for has ended: nothing after it is written.
+  bool LastPageEnded() const {
+    return options_.lastPage > 0 && pagesEnded_ >= options_.lastPage;
+  }
 
   // A page holds at most this many words, or bytes of text; past that it
   // is written as painted and the rest of it streams on, so that memory
@@ -50,6 +71,9 @@ class PageStage {
   };
 
  private:
+  bool Kept(int page) const {
+    return page >= options_.firstPage && (options_.lastPage <= 0 || page <= options_.lastPage);
+  }
   void Write();
   void WritePainted(size_t from, size_t to);
   void WriteRows(const std::vector<size_t>& level);
@@ -62,7 +86,9 @@ class PageStage {
   std::string_view TextOf(const Held& h) const { return {bytes_.data() + h.offset, h.size}; }
 
   TextSink& sink_;
-  bool layout_;
+  const PageOptions options_;
+  int pagesEnded_ = 0;
+  bool dropping_;  // the page being painted is not written
   bool pageHasWords_ = false;  // written to the sink
   bool streaming_ = false;     // the page outgrew what is held
   std::vector<Held> words_;

@@ -40,7 +40,7 @@ struct Painted {
 std::string Page(const std::vector<Painted>& words, bool layout = false) {
   MemoryFile m;
   TextSink sink(m.get());
-  PageStage page(sink, layout);
+  PageStage page(sink, {.layout = layout});
   for (const Painted& w : words)
     page.Add(Word{.text = w.text, .box = w.box, .separator = w.separator});
   page.EndPage();
@@ -172,7 +172,7 @@ TEST(PageStage, LeftwardWords) {
     MemoryFile m;
     {
       TextSink sink(m.get(), Charset::utf8);
-      PageStage page(sink, layout);
+      PageStage page(sink, {.layout = layout});
       page.Add(Word{.text = "TeX", .box = At(60, 100, 3)});
       page.Add(Word{.text = "\u05d3\u05d4", .box = At(132, 100, 2), .separator = S});
       page.Add(Word{.text = "\u05d1\u05d2", .box = At(108, 100, 2), .separator = S,
