@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -38,6 +39,24 @@ std::string BookStream(int pages) {
   return s;
 }
 
+// One line of right-to-left script as it is painted: words of two Hebrew
+// letters, each letter placed left of the one before it, each word left
+// of the word before it.
+std::string LeftwardStream(int words) {
+  std::string s = "QM 1 -16800 -21800 100000 89800 ";
+  for (int c = 0; c < 256; ++c)
+    s += (c % 8 ? "" : "\n") + std::string(c < 32 ? "0" : "50000") + " 0 ";
+  s += "\nQE 1 256 ";
+  for (int c = 0; c < 256; ++c) s += (c % 16 ? "" : "\n") + std::to_string(c < 32 ? 0 : c) + " ";
+  s += "\nQU 1 2 \n65 1 1488 \n66 1 1489 \nQF 1 1000 0 0 -1000 1 1 32 \n";
+  int64_t x = 10000 + int64_t{1300} * words;
+  for (int w = 0; w < words; ++w, x -= 1300) {
+    s += "QS 1 " + std::to_string(x - 500) + " 7200 1 A " + std::to_string(x) + " 7200 \n";
+    s += "QS 1 " + std::to_string(x - 1000) + " 7200 1 B " + std::to_string(x - 500) + " 7200 \n";
+  }
+  return s + "QP\n";
+}
+
 void Measure(benchmark::State& state, const std::string& stream,
              Charset charset = Charset::latin1) {
   std::FILE* in = std::tmpfile();
@@ -63,6 +82,13 @@ void BM_FilterUtf8(benchmark::State& state) {
   Measure(state, BookStream(static_cast<int>(state.range(0))), Charset::utf8);
 }
 BENCHMARK(BM_FilterUtf8)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// Right-to-left words placed leftward on one line, put in logical order
+// in UTF-8.
+void BM_LeftwardLineUtf8(benchmark::State& state) {
+  Measure(state, LeftwardStream(static_cast<int>(state.range(0))), Charset::utf8);
+}
+BENCHMARK(BM_LeftwardLineUtf8)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A stream recorded from the interpreter, named by READER_BENCH_STREAM.
 void BM_RecordedStream(benchmark::State& state) {

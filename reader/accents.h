@@ -1,30 +1,12 @@
 #pragma once
-// Accents, in one place: the characters that are accents and letters, the
-// accented letters they make, and the rules by which an accent painted as
-// a string of its own (as TeX sets them) meets its letter.
+// Accents painted as strings of their own, as TeX sets them: the rules by
+// which such an accent meets its letter, and the letter it makes.
 #include <cmath>
 
-#include "reader/fonts.h"
-#include "reader/records.h"
+#include "reader/face.h"
+#include "reader/letters.h"
+#include "reader/pair.h"
 #include "reader/text.h"
-
-// The accent that cp is, in its spacing or combining form, as the
-// combining character (U+0300 to U+0328); 0 when cp is no accent.
-char32_t AccentOf(char32_t cp);
-
-// Whether cp is a letter that an accent may be set over.
-bool IsLetter(char32_t cp);
-
-// Letter with accent (a combining character), as one character by
-// Unicode's canonical composition; 0 when Unicode has none.
-char32_t Compose(char32_t letter, char32_t accent);
-
-// The spacing form of a combining accent; 0 when it has none.
-char32_t SpacingAccent(char32_t combining);
-
-// The Latin-1 letter nearest an accented letter outside Latin-1 (its
-// letter with the accents Latin-1 has); 0 when cp is none.
-char BaseLetter(char32_t cp);
 
 // Whether text is one accent glyph alone. Asked of every string: letters
 // and strings of several glyphs are told apart here.
@@ -40,39 +22,35 @@ inline bool AccentAlone(const Text& text) {
 void JoinText(Text& word, const Text& s, bool setBack, Charset charset);
 
 // The string from start to end is under the pending word (from wordStart
-// to wordEnd, in wordFont) from further back. TeX raises an accent over a
+// to wordEnd, in wordFace) from further back. TeX raises an accent over a
 // capital, by less than the font's height.
-inline bool SetUnder(Pair wordStart, Pair wordEnd, const Font& wordFont, Pair start, Pair end) {
+inline bool SetUnder(Pair wordStart, Pair wordEnd, const Face& wordFace, Pair start, Pair end) {
   if (start.y != end.y || start.x > wordStart.x || wordStart.x >= end.x) return false;
-  return std::abs(start.y - wordEnd.y) <= std::abs(wordFont.descent.y - wordFont.ascent.y);
+  return std::abs(start.y - wordEnd.y) <= std::abs(wordFace.descent.y - wordFace.ascent.y);
 }
 
 // The pending word is an accent alone, and the string a letter under it.
-inline bool UnderAccent(const Text& word, Pair wordStart, Pair wordEnd, const Font& wordFont,
+inline bool UnderAccent(const Text& word, Pair wordStart, Pair wordEnd, const Face& wordFace,
                         Pair start, Pair end) {
-  return AccentAlone(word) && SetUnder(wordStart, wordEnd, wordFont, start, end);
+  return AccentAlone(word) && SetUnder(wordStart, wordEnd, wordFace, start, end);
 }
-
-// The negation of cp, cp with U+0338 over it as one character (= to the
-// not equal sign); 0 when Unicode has none.
-char32_t Negated(char32_t cp);
 
 // The pending word is a slash alone, and the string a symbol under it that
 // it negates, as TeX centres a slash over a relation (\notin).
-inline bool UnderSlash(const Text& word, Pair wordStart, Pair wordEnd, const Font& wordFont,
+inline bool UnderSlash(const Text& word, Pair wordStart, Pair wordEnd, const Face& wordFace,
                        const Text& s, Pair start, Pair end) {
   return word.bytes == "/" && s.first.bytes == s.bytes.size() && Negated(s.first.cp) &&
-         SetUnder(wordStart, wordEnd, wordFont, start, end);
+         SetUnder(wordStart, wordEnd, wordFace, start, end);
 }
 
 // The string s is an accent alone that TeX raises over a capital, after
 // the word's end: the capital follows from further back. It may join as
 // it would on the word's baseline.
 inline bool RaisedAccent(const Text& s, Pair start, Pair end, Pair wordStart, Pair wordEnd,
-                         const Font& wordFont) {
+                         const Face& wordFace) {
   if (!AccentAlone(s) || start.y != end.y || wordStart.y != wordEnd.y || start.y >= wordEnd.y)
     return false;
-  return wordEnd.y - start.y <= std::abs(wordFont.descent.y - wordFont.ascent.y);
+  return wordEnd.y - start.y <= std::abs(wordFace.descent.y - wordFace.ascent.y);
 }
 
 // Whether the string s is set back into the word, as an accent over its

@@ -142,7 +142,8 @@ void StringCutter::Append(unsigned char c) {
   if (pieceBytes_ == 0) {
     pieceStart_ = Rounded(at_);
   } else if (pieceBytes_ % kLongestPiece == 0) {
-    words_.AddPiece(*font_, pieceStart_, text_, !partGiven_, nullptr);
+    words_.AddPart(*font_, pieceStart_, text_,
+                   partGiven_ ? WordAssembler::Part::more : WordAssembler::Part::first);
     text_.clear();
     partGiven_ = true;
   }
@@ -151,7 +152,7 @@ void StringCutter::Append(unsigned char c) {
 }
 
 void StringCutter::EndPiece(Pair end) {
-  if (partGiven_) words_.AddPiece(*font_, pieceStart_, text_, false, &end);
+  if (partGiven_) words_.AddLastPart(*font_, pieceStart_, text_, end);
   else words_.AddString(*font_, pieceStart_, end, text_);
   text_.clear();
   pieceBytes_ = 0;

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "reader/accents.h"
+#include "reader/letters.h"
 
 namespace {
 

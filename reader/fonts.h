@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "reader/face.h"
 #include "reader/records.h"
 
 // Where encoding entries that read a code as ISO Latin-1 itself begin: an
@@ -26,14 +27,12 @@ struct Encoding {
   void Assign(const std::array<int32_t, 256>& g);
 };
 
-// What a font is on the page, in reporting (device) units.
-struct Font {
-  Pair xUnit, yUnit;  // images of character-space (1000, 0) and (0, 1000)
+// What a font is on the page, in reporting (device) units: its face, which
+// is all that the word assembler sees of it, and what the string cutter
+// needs to place and translate its codes.
+struct Font : Face {
   // Its encoding by number: a later QE under that number changes its text.
   const Encoding* encoding;
-  Pair descent, ascent;  // baseline to the bottom and to the top of the font's box
-  double wordSpace;      // length of its space character's advance; 0 when it has none
-  double em;             // its em: |yUnit|, or from the box's height in bitmap fonts
   // Its space character's code, or kNoSpaceCode; each code's advance.
   int32_t spaceCode = contract::kNoSpaceCode;
   std::array<Pair, 256> advance{};

@@ -38,7 +38,7 @@ bool operator==(const Frame& a, const Frame& b) {
 // Across is a quarter turn from along; which side the following line lies
 // on does not matter, since the rule asks only whether a word's middle
 // falls within the previous word's extent.
-Frame WordFrame(const Font& f, Pair start, Pair end) {
+Frame WordFrame(const Face& f, Pair start, Pair end) {
   Pair run = {end.x - start.x, end.y - start.y};
   Pair dir = f.xUnit;
   double em2 = Dot(dir, dir);  // the em squared
@@ -72,7 +72,7 @@ WordBox BoxIn(const Frame& fr, const Pair (&corners)[4]) {
   return {FloorToInt(minX), FloorToInt(maxY), FloorToInt(maxX), FloorToInt(minY)};
 }
 
-Placed Place(const Font& f, Pair start, Pair end) {
+Placed Place(const Face& f, Pair start, Pair end) {
   Placed word = {{
                      {start.x + f.descent.x, start.y + f.descent.y},
                      {end.x + f.descent.x, end.y + f.descent.y},

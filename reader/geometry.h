@@ -3,8 +3,8 @@
 // its box in a frame, from which its separator is decided.
 #include <cstdint>
 
-#include "reader/fonts.h"
-#include "reader/records.h"
+#include "reader/face.h"
+#include "reader/pair.h"
 
 // Unit vectors in device space along a word's baseline, the way its text
 // reads, and across it.
@@ -33,10 +33,10 @@ struct Placed {
   WordBox box;
 };
 
-// The frame of a word from start to end in font f: its font's advance,
+// The frame of a word from start to end in face f: its font's advance,
 // turned round when the word runs back against it, or the run itself for a
 // font that has no advance.
-Frame WordFrame(const Font& f, Pair start, Pair end);
+Frame WordFrame(const Face& f, Pair start, Pair end);
 
 // Whether words in frames a and b read the same way.
 bool SameWay(const Frame& a, const Frame& b);
@@ -44,8 +44,8 @@ bool SameWay(const Frame& a, const Frame& b);
 // The box of corners in frame fr, rounded down.
 WordBox BoxIn(const Frame& fr, const Pair (&corners)[4]);
 
-// A word from start to end in font f, placed.
-Placed Place(const Font& f, Pair start, Pair end);
+// A word from start to end in face f, placed.
+Placed Place(const Face& f, Pair start, Pair end);
 
 // Whether a word placed so, after the last word on its page, continues
 // that word's line: it reads the same way, and its box starts no further

@@ -30,7 +30,7 @@ TEST(Geometry, SameWay) {
 // A word that runs back against its font's advance by more than a quarter
 // em reads backward; less is an accent or a kern.
 TEST(Geometry, WordFrameTurnsRoundForBackwardRuns) {
-  Font f{};
+  Face f{};
   f.xUnit = {10, 0};  // an em of 10, level
   struct Case {
     double run;
@@ -41,7 +41,7 @@ TEST(Geometry, WordFrameTurnsRoundForBackwardRuns) {
     EXPECT_EQ(c.backward ? -1.0 : 1.0, fr.along.x) << c.run;
   }
   // Without an advance the run itself is the direction.
-  Font none{};
+  Face none{};
   EXPECT_EQ(-1.0, WordFrame(none, {0, 0}, {0, -3}).along.y);
   EXPECT_TRUE(WordFrame(none, {0, 0}, {0, 0}) == kPageFrame);
 }
@@ -49,7 +49,7 @@ TEST(Geometry, WordFrameTurnsRoundForBackwardRuns) {
 // An upside-down word on the level line of the word before it starts a
 // line of its own, though its box, taken in its own frame, lies on it.
 TEST(Geometry, OppositeWordsAreNotOnOneLine) {
-  Font level{}, upsideDown{};
+  Face level{}, upsideDown{};
   level.xUnit = {10, 0};
   level.descent = {0, 2};
   level.ascent = {0, -9};

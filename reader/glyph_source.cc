@@ -186,7 +186,7 @@ void GlyphSource::EndOfLine() {
 }
 
 void GlyphSource::Run() {
-  for (;;) {
+  while (!stopped_) {
     int c = Get();
     switch (c) {
       case EOF: EndPiece(); words_.EndText(); return;
@@ -238,16 +238,15 @@ void GlyphSource::ReadSpan() {
 
 // A font under one matrix, as the word assembler measures it: its em, its
 // word space and how far its lines reach, on the page.
-const Font& GlyphSource::FaceFor(int32_t font, const int64_t (&matrix)[4]) {
+const Face& GlyphSource::FaceFor(int32_t font, const int64_t (&matrix)[4]) {
   FaceKey key{font, vertical_, {matrix[0], matrix[1], matrix[2], matrix[3]}};
   if (auto found = faceIndex_.find(key); found != faceIndex_.end()) return *found->second;
   const FontInfo& info = fonts_[static_cast<size_t>(font)];
-  Font& f = faces_.emplace_back();
+  Face& f = faces_.emplace_back();
   f.xUnit = {static_cast<double>(matrix[0]) / kFineScale,
              static_cast<double>(matrix[1]) / kFineScale};
   f.yUnit = {static_cast<double>(matrix[2]) / kFineScale,
              static_cast<double>(matrix[3]) / kFineScale};
-  f.encoding = &noEncoding_;
   double bottom = info.bottom, top = info.top;
   if (!(top - bottom >= kLowestBox && top - bottom <= kTallestBox && bottom <= 0 && top > 0)) {
     bottom = info.descent, top = info.ascent;
@@ -360,6 +359,7 @@ void GlyphSource::EndPage() {
   EndPiece();
   lastInPiece_ = false;
   words_.EndPage();
+  stopped_ = !pageEnded_();
   // No word of the page is pending now: its faces may go.
   faceIndex_.clear();
   faces_.clear();

@@ -25,20 +25,22 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "reader/fonts.h"
+#include "reader/face.h"
 #include "reader/glyphs.h"
 #include "reader/text.h"
 #include "reader/words.h"
 
 class GlyphSource {
  public:
-  GlyphSource(GlyphTranslator& glyphs, WordAssembler& words)
-      : glyphs_(glyphs), words_(words) {}
+  // pageEnded is called after each page has ended; false stops the reading.
+  GlyphSource(GlyphTranslator& glyphs, WordAssembler& words, std::function<bool()> pageEnded)
+      : glyphs_(glyphs), words_(words), pageEnded_(std::move(pageEnded)) {}
 
   // Reads descriptor fd, which stays the caller's, to the stream's end.
   // Throws Truncated at end of file inside a directive, and rejects a
@@ -69,10 +71,12 @@ class GlyphSource {
   void EndPiece();
   void Character(int64_t cp, Text& text);
   void TexCode(int64_t code, Text& text);
-  const Font& FaceFor(int32_t font, const int64_t (&matrix)[4]);
+  const Face& FaceFor(int32_t font, const int64_t (&matrix)[4]);
 
   GlyphTranslator& glyphs_;
   WordAssembler& words_;
+  std::function<bool()> pageEnded_;
+  bool stopped_ = false;  // after the last page asked for
 
   int fd_ = -1;
   std::unique_ptr<char[]> buffer_;
@@ -83,7 +87,7 @@ class GlyphSource {
   size_t advances_ = 0;  // slots of the fonts' advance tables
   // The faces of this page's spans, each at a fixed address for the word
   // assembler, which knows a font by it; made again each page.
-  std::deque<Font> faces_;
+  std::deque<Face> faces_;
   struct FaceKey {
     int32_t font, vertical;
     int64_t m[4];
@@ -92,22 +96,21 @@ class GlyphSource {
   struct FaceHash {
     size_t operator()(const FaceKey& k) const;
   };
-  std::unordered_map<FaceKey, const Font*, FaceHash> faceIndex_;
-  Encoding noEncoding_{};
+  std::unordered_map<FaceKey, const Face*, FaceHash> faceIndex_;
 
   // The current span.
   FontInfo* font_ = nullptr;
-  const Font* face_ = nullptr;
+  const Face* face_ = nullptr;
   int vertical_ = 0;
   // The run of touching glyphs not yet given on.
   Text piece_;
   Text glyph_;
   Pair pieceStart_{}, pieceEnd_{};
-  const Font* pieceFace_ = nullptr;
+  const Face* pieceFace_ = nullptr;
   bool lastInPiece_ = false;  // the last glyph read went into piece_
   // The last glyph's origin, and its face.
   Pair lastOrigin_{};
-  const Font* lastFace_ = nullptr;
+  const Face* lastFace_ = nullptr;
   // Single characters' entries in the glyph translator, by code point.
   std::vector<int32_t> planeEntries_;
   std::unordered_map<int64_t, int32_t> entries_;

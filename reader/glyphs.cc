@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "reader/accents.h"
+#include "reader/letters.h"
 #include "reader/encode.h"
 
 namespace {

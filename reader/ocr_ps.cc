@@ -16,13 +16,18 @@ void RejectReport(const char* what) { throw MalformedReport{what}; }
 
 namespace {
 
-void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options, bool& unread) {
-  Charset charset = options.charset;
+// Reads the stream to its end, or to the end of the last page asked for,
+// and tells the result how far it came.
+void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options,
+          ReportResult& result) {
   FontTables fonts;
-  GlyphTranslator glyphs(charset);
-  TextSink sink(out, charset == Charset::utf8);
-  PageStage page(sink, options.layout, charset);
-  WordAssembler words(charset, page);
+  // The character set is the sink's, and every stage before it writes in it.
+  TextSink sink(out, options.charset);
+  PageStage page(sink, {.layout = options.layout,
+                        .firstPage = options.firstPage,
+                        .lastPage = options.lastPage});
+  WordAssembler words(page);
+  GlyphTranslator glyphs(words.charset());
   StringCutter cutter(glyphs, words);
   const auto font = [&](int32_t n) -> const Font& {
     const Font* f = fonts.FindFont(n);
@@ -44,51 +49,67 @@ void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options, b
       case Directive::font: fonts.Add(parser.font()); break;
       case Directive::string: cutter.Add(font(parser.string().font), parser.string()); break;
       case Directive::placed: cutter.Add(font(parser.placed().font), parser.placed()); break;
-      case Directive::page: words.EndPage(); break;
-      case Directive::unread: unread = true; break;
+      case Directive::page:
+        words.EndPage();
+        result.pages = page.PagesEnded();
+        if (page.LastPageEnded()) {
+          result.lastPageReached = true;
+          return;
+        }
+        break;
+      case Directive::unread: result.unreadText = true; break;
       case Directive::end: words.EndText(); return;
     }
   }
 }
 
-// The stages after the glyphs, for a source that gives them with their text.
+// The stages after the glyphs, for a source that gives them with their
+// text; pages are chosen in the page stage as for the report stream.
 template <typename Source>
-void ReadGlyphs(Source& in, std::FILE* out, const ConvertOptions& options) {
-  GlyphTranslator glyphs(options.charset);
-  TextSink sink(out, options.charset == Charset::utf8);
-  PageStage page(sink, options.layout, options.charset);
-  WordAssembler words(options.charset, page);
-  GlyphSource source(glyphs, words);
+void ReadGlyphs(Source& in, std::FILE* out, const ConvertOptions& options,
+                ReportResult& result) {
+  TextSink sink(out, options.charset);
+  PageStage page(sink, {.layout = options.layout,
+                        .firstPage = options.firstPage,
+                        .lastPage = options.lastPage});
+  WordAssembler words(page);
+  GlyphTranslator glyphs(words.charset());
+  GlyphSource source(glyphs, words, [&] {
+    result.pages = page.PagesEnded();
+    result.lastPageReached = page.LastPageEnded();
+    return !result.lastPageReached;
+  });
   source.Read(in);
 }
 
+// Runs read(result), and tells how the stream ended.
 template <typename Reading>
 ReportResult Caught(Reading read) {
-  bool unread = false;
+  ReportResult result{.end = StreamEnd::complete, .message = {}};
   try {
-    read(unread);
+    read(result);
   } catch (const Truncated&) {
-    return {StreamEnd::truncated, "", unread};
+    result.end = StreamEnd::truncated;
   } catch (const MalformedReport& m) {
-    return {StreamEnd::malformed, std::string("malformed report from the interpreter: ") + m.what,
-            unread};
+    result.end = StreamEnd::malformed;
+    result.message = std::string("malformed report from the interpreter: ") + m.what;
   }
-  return {StreamEnd::complete, "", unread};
+  return result;
 }
 
 ReportResult Convert(StreamParser& parser, std::FILE* out, const ConvertOptions& options) {
-  return Caught([&](bool& unread) { Read(parser, out, options, unread); });
+  return Caught([&](ReportResult& result) { Read(parser, out, options, result); });
 }
 
 }  // namespace
 
 ReportResult ConvertGlyphs(int in, std::FILE* out, const ConvertOptions& options) {
-  return Caught([&](bool&) { ReadGlyphs(in, out, options); });
+  return Caught([&](ReportResult& result) { ReadGlyphs(in, out, options, result); });
 }
 
 ReportResult ConvertGlyphs(std::string_view stream, std::FILE* out,
                            const ConvertOptions& options) {
-  return Caught([&](bool&) { ReadGlyphs(stream, out, options); });
+  return Caught([&](ReportResult& result) { ReadGlyphs(stream, out, options, result); });
 }
 
 ReportResult ConvertReport(int in, std::FILE* out, const ConvertOptions& options) {
@@ -103,9 +124,9 @@ ReportResult ConvertReport(std::string_view stream, std::FILE* out,
 }
 
 ReportResult ConvertReport(int in, std::FILE* out, Charset charset) {
-  return ConvertReport(in, out, ConvertOptions{charset, false});
+  return ConvertReport(in, out, ConvertOptions{.charset = charset});
 }
 
 ReportResult ConvertReport(std::string_view stream, std::FILE* out, Charset charset) {
-  return ConvertReport(stream, out, ConvertOptions{charset, false});
+  return ConvertReport(stream, out, ConvertOptions{.charset = charset});
 }

@@ -15,6 +15,8 @@ enum class StreamEnd {
 };
 
 struct ReportResult {
+  // Complete also when the reader stopped after the last page asked for
+  // (lastPageReached), with the rest of the stream unread.
   StreamEnd end;
   // For a malformed stream "malformed report from the interpreter: " and
   // what was wrong, else "".
@@ -22,19 +24,29 @@ struct ReportResult {
   // The document painted text that the stream could not report (in a
   // composite font).
   bool unreadText = false;
+  // The pages that the stream ended, those dropped before the first page
+  // asked for included; text after the last page end is on no page ended.
+  int pages = 0;
+  // The last page asked for ended, and the reader stopped there.
+  bool lastPageReached = false;
 };
 
-// How the text is written: its character set, and whether each page is
-// laid out on a character grid (indentation and columns kept) rather than
-// read as words and lines.
+// How the text is written: its character set, whether each page is laid
+// out on a character grid (indentation and columns kept) rather than read
+// as words and lines, and which pages are: firstPage to lastPage, counted
+// from 1 (0: to the end). The pages before firstPage are dropped, and the
+// reader stops as soon as lastPage has ended.
 struct ConvertOptions {
   Charset charset = Charset::latin1;
   bool layout = false;
+  int firstPage = 1;
+  int lastPage = 0;
 };
 
-// Reads the report stream from descriptor in to its end and writes the text
-// to out in charset. The caller decides how the program ends on a truncated
-// or malformed stream.
+// Reads the report stream from descriptor in to its end, or to the end of
+// the last page asked for, and writes the text to out in charset. The
+// caller decides how the program ends on a truncated or malformed stream,
+// and stops the writer of one that the reader left unread.
 ReportResult ConvertReport(int in, std::FILE* out, Charset charset = Charset::latin1);
 // The same for a stream held in memory.
 ReportResult ConvertReport(std::string_view stream, std::FILE* out,

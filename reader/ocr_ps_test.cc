@@ -127,6 +127,63 @@ TEST(Golden, RecordedStreams) {
     EXPECT_EQ(b.str(), o.text) << name;
   }
 }
+// Pages asked for: the others are dropped, every page is counted, and the
+// reader stops once the last one asked for has ended. The stream has two
+// pages of text, a third with none, and text after its last page end,
+// which is on a fourth page that never ended.
+TEST(Reader, PagesAskedFor) {
+  const std::string s = kSetup + Str(1, 10000, 20000, "one", 11500, 20000) + "QP\n" +
+                        Str(1, 10000, 20000, "two", 11500, 20000) + "QC\n" + "QP\n" +
+                        Str(1, 10000, 20000, "four", 12000, 20000);
+  struct Case {
+    int first, last;
+    const char* text;
+    int pages;
+    bool reached;
+  } cases[] = {
+      {1, 0, "one\n\f\ntwo\n\f\n\f\nfour\n", 3, false},
+      {2, 0, "two\n\f\n\f\nfour\n", 3, false},
+      {2, 2, "two\n\f\n", 2, true},                     // first and last the same
+      {3, 3, "\f\n", 3, true},                           // a page painted with no text
+      {1, 3, "one\n\f\ntwo\n\f\n\f\n", 3, true},        // the text after it unread
+      {2, 9, "two\n\f\n\f\nfour\n", 3, false},           // the last past the end
+      {4, 0, "four\n", 3, false},                         // the text after the last page end
+      {4, 4, "four\n", 3, false},
+      {5, 0, "", 3, false},                                // the first past the end
+      {3, 2, "", 2, true},
+  };
+  for (const auto& c : cases) {
+    MemoryFile out;
+    ReportResult r = ConvertReport(std::string_view(s), out.get(),
+                                   ConvertOptions{.firstPage = c.first, .lastPage = c.last});
+    const std::string what = std::to_string(c.first) + " to " + std::to_string(c.last);
+    EXPECT_EQ(StreamEnd::complete, r.end) << what;
+    EXPECT_EQ(c.text, out.Written()) << what;
+    EXPECT_EQ(c.pages, r.pages) << what;
+    EXPECT_EQ(c.reached, r.lastPageReached) << what;
+  }
+  // Nothing after the last page asked for is read, not even a directive
+  // that breaks the format; before it, pages are counted up to the break.
+  const std::string broken = kSetup + "QP\nQP\nQM x";
+  MemoryFile two;
+  ReportResult r = ConvertReport(std::string_view(broken), two.get(),
+                                 ConvertOptions{.lastPage = 2});
+  EXPECT_EQ(StreamEnd::complete, r.end);
+  EXPECT_TRUE(r.lastPageReached);
+  EXPECT_EQ("\f\n\f\n", two.Written());
+  MemoryFile out;
+  r = ConvertReport(std::string_view(broken), out.get(), ConvertOptions{.firstPage = 2});
+  EXPECT_EQ(StreamEnd::malformed, r.end);
+  EXPECT_EQ(2, r.pages);
+  EXPECT_EQ("\f\n", out.Written());
+  // In layout mode and in UTF-8 alike.
+  MemoryFile grid;
+  r = ConvertReport(std::string_view(s), grid.get(),
+                    ConvertOptions{.charset = Charset::utf8, .layout = true, .firstPage = 2,
+                                   .lastPage = 2});
+  EXPECT_EQ("two\n\f\n", grid.Written());
+}
+
 // copypage shows the page as showpage does: its text once, and the stream
 // goes on.
 TEST(Reader, CopypageEndsAPage) {

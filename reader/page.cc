@@ -57,14 +57,14 @@ constexpr int64_t kMaxColumn = 400;
 // any further way are set after the grid.
 constexpr size_t kLayoutWays = 8;
 
-bool IsLevel(const PageStage::Word& w) { return w.level; }
+bool IsLevel(const PageStage::Held& w) { return w.level; }
 
 // Across the page's frame y grows down the page.
-int64_t Mid(const PageStage::Word& p) { return (p.box.minY + p.box.maxY) / 2; }
+int64_t Mid(const PageStage::Held& p) { return (p.box.minY + p.box.maxY) / 2; }
 
 // Whether the line starting with word a climbs above the one starting with
 // word b: a's middle lies above b's top.
-bool Climbs(const PageStage::Word& a, const PageStage::Word& b) { return Mid(a) < b.box.minY; }
+bool Climbs(const PageStage::Held& a, const PageStage::Held& b) { return Mid(a) < b.box.minY; }
 
 
 double Median(std::vector<double>& v) {
@@ -77,15 +77,15 @@ double Median(std::vector<double>& v) {
 // Level words, given by index, in rows from the top: a row is led by its
 // highest word and takes in every word whose middle lies within that
 // word's extent across; each row is ordered left to right.
-std::vector<std::vector<size_t>> Rows(const std::vector<PageStage::Word>& words,
+std::vector<std::vector<size_t>> Rows(const std::vector<PageStage::Held>& words,
                                       std::vector<size_t> level) {
   std::stable_sort(level.begin(), level.end(), [&](size_t a, size_t b) {
     return Mid(words[a]) < Mid(words[b]);
   });
   std::vector<std::vector<size_t>> rows;
-  const PageStage::Word* lead = nullptr;
+  const PageStage::Held* lead = nullptr;
   for (size_t i : level) {
-    const PageStage::Word& p = words[i];
+    const PageStage::Held& p = words[i];
     // Each within the other's extent, so that a tall word leads no row of
     // small ones.
     if (!lead || Mid(p) > lead->box.maxY || Mid(*lead) < p.box.minY) {
@@ -101,49 +101,64 @@ std::vector<std::vector<size_t>> Rows(const std::vector<PageStage::Word>& words,
   return rows;
 }
 
-// A word's text on the grid, which sets each word where it lies: without
-// the brackets that send a word placed leftward left of the line's last
-// one; joined says it touches the word before it.
-std::string_view Unbracketed(std::string_view text, bool& joined) {
-  joined = text.starts_with(kLeftJoinedOpen);
-  if ((joined || text.starts_with(kLeftOpen)) && text.ends_with(kLeftClose)) {
-    text.remove_prefix(kLeftOpen.size());
-    text.remove_suffix(kLeftClose.size());
-  }
-  return text;
-}
-
 }  // namespace
 
 // The columns that a word's text takes on the grid.
 size_t PageStage::Characters(std::string_view text) const {
-  if (!utf8_) return text.size();
+  if (charset() != Charset::utf8) return text.size();
   size_t n = 0;
   for (unsigned char c : text) n += (c & 0xc0) != 0x80;
   return n;
 }
 
-void PageStage::Put(Separator separator, std::string_view text) {
-  if (separator != Separator::none && pageHasWords_)
-    sink_.Put(separator == Separator::space ? ' ' : '\n');
-  sink_.Write(text);
+// Passes a word on to the sink; the page's first has no separator.
+void PageStage::Put(const Word& w) {
+  if (pageHasWords_ || w.separator == Separator::none) {
+    sink_.Put(w);
+  } else {
+    Word first = w;
+    first.separator = Separator::none;
+    sink_.Put(first);
+  }
   pageHasWords_ = true;
 }
 
-void PageStage::Add(Separator separator, std::string_view text, const Placed& box) {
+const Word& PageStage::Outgoing(Separator separator, std::string_view text) {
+  out_.text = text;
+  out_.separator = separator;
+  out_.leftward = out_.joinedLeft = false;
+  return out_;
+}
+
+void PageStage::Put(Separator separator, const Held& h) {
+  std::string_view text = TextOf(h);
+  if (!h.leftward) {
+    Put(Outgoing(separator, text));
+    return;
+  }
+  Outgoing(separator, text.substr(0, h.leftSize));
+  out_.leftward = true;
+  out_.joinedLeft = h.joinedLeft;
+  Put(out_);
+  if (h.leftSize < h.size) Put(Outgoing(Separator::none, text.substr(h.leftSize)));
+}
+
+void PageStage::Add(const Word& w) {
+  if (dropping_) return;
   if (streaming_) {
-    Put(separator, text);
+    Put(w);
     return;
   }
   // A word written on without a separator (pieces of a long string) is
   // part of the word before it, wherever that goes.
-  if (separator == Separator::none && !words_.empty()) {
-    bytes_.append(text);
-    words_.back().size += static_cast<uint32_t>(text.size());
+  const auto size = static_cast<uint32_t>(w.text.size());
+  if (w.separator == Separator::none && !w.leftward && !words_.empty()) {
+    bytes_.append(w.text);
+    words_.back().size += size;
   } else {
-    words_.push_back({separator, box.frame == kPageFrame, static_cast<uint32_t>(bytes_.size()),
-                      static_cast<uint32_t>(text.size()), box.box, box.frame});
-    bytes_.append(text);
+    words_.push_back({w.separator, w.box.frame == kPageFrame, w.leftward, w.joinedLeft,
+                      static_cast<uint32_t>(bytes_.size()), size, size, w.box.box, w.box.frame});
+    bytes_.append(w.text);
   }
   if (words_.size() > kHeldWords || bytes_.size() > kHeldBytes) {
     WritePainted(0, words_.size());
@@ -154,14 +169,14 @@ void PageStage::Add(Separator separator, std::string_view text, const Placed& bo
 }
 
 void PageStage::WritePainted(size_t from, size_t to) {
-  for (size_t i = from; i < to; ++i) Put(words_[i].separator, TextOf(words_[i]));
+  for (size_t i = from; i < to; ++i) Put(words_[i].separator, words_[i]);
 }
 
 void PageStage::WriteRows(const std::vector<size_t>& level) {
   for (const auto& row : Rows(words_, level)) {
     Separator s = Separator::newline;
     for (size_t i : row) {
-      Put(s, TextOf(words_[i]));
+      Put(s, words_[i]);
       s = Separator::space;
     }
   }
@@ -173,7 +188,7 @@ void PageStage::WriteRows(const std::vector<size_t>& level) {
 // look only, with its repaints and stray words set apart.
 bool PageStage::MayHoldFigure() const {
   size_t ups = 0;
-  const Word* last = nullptr;
+  const Held* last = nullptr;
   for (const auto& l : lines_) {
     bool level = true;
     for (size_t i = l.first; i < l.second && level; ++i) level = words_[i].level;
@@ -191,7 +206,7 @@ bool PageStage::MayHoldFigure() const {
 
 void PageStage::Write() {
   if (words_.empty()) return;
-  if (layout_) {
+  if (options_.layout) {
     WriteLayout();
   } else {
     // The page's lines as painted: [start, end) of words.
@@ -209,14 +224,14 @@ void PageStage::Write() {
     }
     // The page's usual word: its height and its middle.
     std::vector<double> heights, xs, ys;
-    for (const Word& w : words_) {
+    for (const Held& w : words_) {
       if (!IsLevel(w)) continue;
       heights.push_back(static_cast<double>(w.box.maxY - w.box.minY));
       xs.push_back(static_cast<double>(w.box.minX));
       ys.push_back(static_cast<double>(Mid(w)));
     }
     double height = Median(heights), x = Median(xs), y = Median(ys);
-    auto stray = [&](const PageStage::Word& p) {
+    auto stray = [&](const PageStage::Held& p) {
       double h = static_cast<double>(p.box.maxY - p.box.minY);
       double reach = kStrayDistance * height;
       return h > kStrayHeights * height ||
@@ -246,11 +261,11 @@ void PageStage::Write() {
       size_t end = k;
       while (end < lines.size() && isLabel(lines[end])) ++end;
       size_t levelLines = 0, ups = 0;
-      const PageStage::Word* last = nullptr;
+      const PageStage::Held* last = nullptr;
       std::set<std::pair<int64_t, int64_t>> starts;
       for (size_t j = k; j < end; ++j) {
         if (!isLevelLine(lines[j])) continue;
-        const PageStage::Word& first = words_[lines[j].first];
+        const PageStage::Held& first = words_[lines[j].first];
         bool again = !starts.insert({first.box.minX, Mid(first)}).second;
         if (last && !again && Climbs(first, *last)) ++ups;
         last = &first;
@@ -272,7 +287,7 @@ void PageStage::Write() {
           lineStart = true;
           for (size_t i = lines[j].first; i < lines[j].second; ++i) {
             if (IsLevel(words_[i])) continue;
-            Put(lineStart ? Separator::newline : words_[i].separator, TextOf(words_[i]));
+            Put(lineStart ? Separator::newline : words_[i].separator, words_[i]);
             lineStart = false;
           }
         }
@@ -293,7 +308,7 @@ void PageStage::WriteLayout() {
   // The grid runs the way most of the page's words read: a sheet turned
   // as a whole (n-up, landscape) is laid out as it reads.
   std::vector<std::pair<Frame, size_t>> ways;
-  for (const Word& w : words_) {
+  for (const Held& w : words_) {
     auto way = std::find_if(ways.begin(), ways.end(),
                             [&](const auto& f) { return SameWay(f.first, w.frame); });
     if (way != ways.end()) ++way->second;
@@ -303,17 +318,16 @@ void PageStage::WriteLayout() {
   size_t most = 0;
   for (const auto& way : ways)
     if (way.second > most) grid = way.first, most = way.second;
-  auto onGrid = [&](const Word& w) { return SameWay(grid, w.frame); };
+  auto onGrid = [&](const Held& w) { return SameWay(grid, w.frame); };
   std::vector<size_t> level;
   std::vector<double> widths;
   int64_t margin = INT64_MAX;
   for (size_t i = 0; i < words_.size(); ++i) {
-    const PageStage::Word& p = words_[i];
+    const PageStage::Held& p = words_[i];
     if (!onGrid(p)) continue;
     level.push_back(i);
     margin = std::min(margin, p.box.minX);
-    bool joined;
-    size_t n = Characters(Unbracketed(TextOf(words_[i]), joined));
+    size_t n = Characters(TextOf(p));
     if (n > 0 && p.box.maxX > p.box.minX)
       widths.push_back(static_cast<double>(p.box.maxX - p.box.minX) / static_cast<double>(n));
   }
@@ -327,23 +341,25 @@ void PageStage::WriteLayout() {
   double pitch = Median(sorted);
   for (size_t r = 0; r < rows.size(); ++r) {
     if (pageHasWords_) {
-      sink_.Put('\n');
-      if (r > 0 && pitch > 0 && steps[r - 1] > kBlankPitch * pitch) sink_.Put('\n');
+      sink_.NewLine();
+      if (r > 0 && pitch > 0 && steps[r - 1] > kBlankPitch * pitch) sink_.NewLine();
     }
     int64_t cursor = 0, lastEnd = 0;
     for (size_t i : rows[r]) {
-      const PageStage::Word& p = words_[i];
-      bool joined;
-      std::string_view text = Unbracketed(TextOf(words_[i]), joined);
+      const PageStage::Held& p = words_[i];
+      std::string_view text = TextOf(p);
       int64_t column = cursor;
       bool spaced = cursor > 0 && static_cast<double>(p.box.minX - lastEnd) < kSpacedGap * cw;
       if (cw > 0 && !spaced) {
         double c = std::round(static_cast<double>(p.box.minX - margin) / cw);
         column = static_cast<int64_t>(std::clamp(c, 0.0, static_cast<double>(kMaxColumn)));
       }
-      if (cursor > 0 && column <= cursor) column = joined ? cursor : cursor + 1;
-      for (; cursor < column; ++cursor) sink_.Put(' ');
-      sink_.Write(text);
+      // A word placed leftward stands where it lies; one joined to the
+      // word before it touches that word.
+      if (cursor > 0 && column <= cursor) column = p.joinedLeft ? cursor : cursor + 1;
+      if (column > cursor) sink_.PutSpaces(static_cast<size_t>(column - cursor));
+      cursor = column;
+      sink_.Put(Outgoing(Separator::none, text));
       cursor += static_cast<int64_t>(Characters(text));
       lastEnd = p.box.maxX;
       pageHasWords_ = true;
@@ -355,19 +371,24 @@ void PageStage::WriteLayout() {
       lineStart = true;
       continue;
     }
-    Put(lineStart ? Separator::newline : words_[i].separator, TextOf(words_[i]));
+    Put(lineStart ? Separator::newline : words_[i].separator, words_[i]);
     lineStart = false;
   }
 }
 
 void PageStage::EndText() {
+  if (dropping_) return;
   Write();
-  if (pageHasWords_) sink_.Put('\n');
+  if (pageHasWords_) sink_.NewLine();
 }
 
 void PageStage::EndPage() {
-  EndText();
-  sink_.Write("\f\n");
+  if (!dropping_) {
+    EndText();
+    sink_.EndPage();
+  }
   pageHasWords_ = false;
   streaming_ = false;
+  ++pagesEnded_;
+  dropping_ = !Kept(pagesEnded_ + 1);
 }

@@ -4,6 +4,7 @@
 // sink in the order it reads: running text as it was painted, the labels
 // of a figure by rows from the top; or, in layout mode, laid out on a
 // character grid. The lines and the form feed that end a page are its own.
+// It counts the pages, and writes only those asked for.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,20 +15,41 @@
 #include "reader/geometry.h"
 #include "reader/sink.h"
 #include "reader/text.h"
+#include "reader/word.h"
 
-enum class Separator { none, space, newline };
+// Which pages the page stage writes, and how.
+struct PageOptions {
+  // Each page laid out on a character grid (indentation and columns kept)
+  // rather than read as words and lines.
+  bool layout = false;
+  // Pages are counted from 1, every page the stream ends and the text
+  // after the last one; those before firstPage, and after lastPage unless
+  // it is 0, are dropped.
+  int firstPage = 1;
+  int lastPage = 0;
+};
 
 class PageStage {
  public:
-  explicit PageStage(TextSink& sink, bool layout = false, Charset charset = Charset::latin1)
-      : sink_(sink), layout_(layout), utf8_(charset == Charset::utf8) {}
+  // Writes to sink, in the sink's character set.
+  explicit PageStage(TextSink& sink, const PageOptions& options = {})
+      : sink_(sink), options_(options), dropping_(!Kept(1)) {}
 
-  void Add(Separator separator, std::string_view text, const Placed& box);
+  Charset charset() const { return sink_.charset(); }
+
+  void Add(const Word& w);
   // Ends the page's last line and the page.
   void EndPage();
   // Ends the last line at the end of the stream: text painted after the
   // last page break still belongs to the document, but no page ended.
   void EndText();
+
+  // The pages ended so far, written or dropped.
+  int PagesEnded() const { return pagesEnded_; }
+  // Whether the last page asked for has ended: nothing after it is written.
+  bool LastPageEnded() const {
+    return options_.lastPage > 0 && pagesEnded_ >= options_.lastPage;
+  }
 
   // A page holds at most this many words, or bytes of text; past that it
   // is written as painted and the rest of it streams on, so that memory
@@ -36,30 +58,43 @@ class PageStage {
   static constexpr size_t kHeldBytes = 1 << 20;
 
   // A word held: its box in its frame; level: the frame is the page's.
-  struct Word {
+  struct Held {
     Separator separator;
     bool level;
-    uint32_t offset, size;  // of its text in bytes_
+    bool leftward, joinedLeft;  // as the word came
+    uint32_t offset, size;      // of its text in bytes_
+    // Of a word placed leftward, the bytes that go left: those after them
+    // came written on after it, and go on after the line's last word.
+    uint32_t leftSize;
     WordBox box;
     Frame frame;
   };
 
  private:
+  bool Kept(int page) const {
+    return page >= options_.firstPage && (options_.lastPage <= 0 || page <= options_.lastPage);
+  }
   void Write();
   void WritePainted(size_t from, size_t to);
   void WriteRows(const std::vector<size_t>& level);
   void WriteLayout();
   bool MayHoldFigure() const;
   size_t Characters(std::string_view text) const;
-  void Put(Separator separator, std::string_view text);
-  std::string_view TextOf(const Word& w) const { return {bytes_.data() + w.offset, w.size}; }
+  void Put(const Word& w);
+  void Put(Separator separator, const Held& h);
+  const Word& Outgoing(Separator separator, std::string_view text);
+  std::string_view TextOf(const Held& h) const { return {bytes_.data() + h.offset, h.size}; }
 
   TextSink& sink_;
-  bool layout_;
-  bool utf8_;  // characters are counted in it on the grid
+  const PageOptions options_;
+  int pagesEnded_ = 0;
+  bool dropping_;  // the page being painted is not written
   bool pageHasWords_ = false;  // written to the sink
   bool streaming_ = false;     // the page outgrew what is held
-  std::vector<Word> words_;
+  std::vector<Held> words_;
   std::string bytes_;
   std::vector<std::pair<size_t, size_t>> lines_;  // of the page being written
+  // The word passed on to the sink, one at a time. The sink reads no box:
+  // it has none.
+  Word out_{};
 };

@@ -29,6 +29,8 @@ Placed Turned(int64_t x, int64_t y) {
   return p;
 }
 
+constexpr Separator N = Separator::none, S = Separator::space, L = Separator::newline;
+
 struct Painted {
   Separator separator;
   std::string text;
@@ -38,25 +40,24 @@ struct Painted {
 std::string Page(const std::vector<Painted>& words, bool layout = false) {
   MemoryFile m;
   TextSink sink(m.get());
-  PageStage page(sink, layout);
-  for (const Painted& w : words) page.Add(w.separator, w.text, w.box);
+  PageStage page(sink, {.layout = layout});
+  for (const Painted& w : words)
+    page.Add(Word{.text = w.text, .box = w.box, .separator = w.separator});
   page.EndPage();
   return m.Written();
 }
-
-constexpr Separator N = Separator::none, S = Separator::space, L = Separator::newline;
 
 TEST(PageStage, WordsSeparatorsAndPageEnds) {
   MemoryFile m;
   TextSink sink(m.get());
   PageStage page(sink);
   page.EndPage();  // an empty page is a form feed alone
-  page.Add(Separator::none, "ab", {});
-  page.Add(Separator::space, "cd", {});
-  page.Add(Separator::newline, "ef", {});
-  page.Add(Separator::none, "gh", {});
+  page.Add(Word{.text = "ab"});
+  page.Add(Word{.text = "cd", .separator = S});
+  page.Add(Word{.text = "ef", .separator = L});
+  page.Add(Word{.text = "gh"});
   page.EndPage();
-  page.Add(Separator::none, "ij", {});
+  page.Add(Word{.text = "ij"});
   page.EndText();  // the text after the last page ends its line, no page
   EXPECT_EQ("\f\nab cd\nefgh\n\f\nij\n", m.Written());
 }
@@ -65,7 +66,7 @@ TEST(PageStage, EndOfTextAfterAPageWritesNothing) {
   MemoryFile m;
   TextSink sink(m.get());
   PageStage page(sink);
-  page.Add(Separator::none, "ab", {});
+  page.Add(Word{.text = "ab"});
   page.EndPage();
   page.EndText();
   EXPECT_EQ("ab\n\f\n", m.Written());
@@ -162,24 +163,37 @@ TEST(PageStage, LayoutKeepsIndentationColumnsAndBlankLines) {
   EXPECT_EQ("a    b\nc\nlevel\n\f\n", Page(turned, true));
 }
 
-// On the grid a word placed leftward stands where it lies: the brackets
-// that send it left of the line's last word go, and one joined to the word
-// before it touches that word.
-TEST(PageStage, LayoutSetsLeftwardWordsWhereTheyLie) {
-  const std::string open(kLeftOpen), joined(kLeftJoinedOpen), close(kLeftClose);
-  MemoryFile m;
-  {
-    TextSink sink(m.get(), true);
-    PageStage page(sink, true, Charset::utf8);
-    page.Add(N, "TeX", At(60, 100, 3));
-    page.Add(S, "\u05d3\u05d4", At(132, 100, 2));
-    page.Add(S, open + "\u05d1\u05d2" + close, At(108, 100, 2));
-    page.Add(S, joined + "-\u05d0" + close, At(78, 100, 2));
-    page.EndPage();
-  }
+// On the grid a word placed leftward stands where it lies, and one joined
+// to the word before it touches that word; off the grid, and without the
+// grid, it goes left of the word it was placed against.
+TEST(PageStage, LeftwardWords) {
+  auto page = [](bool layout) {
+    const Placed turned = Turned(10, 200);
+    MemoryFile m;
+    {
+      TextSink sink(m.get(), Charset::utf8);
+      PageStage page(sink, {.layout = layout});
+      page.Add(Word{.text = "TeX", .box = At(60, 100, 3)});
+      page.Add(Word{.text = "\u05d3\u05d4", .box = At(132, 100, 2), .separator = S});
+      page.Add(Word{.text = "\u05d1\u05d2", .box = At(108, 100, 2), .separator = S,
+                    .leftward = true});
+      page.Add(Word{.text = "-\u05d0", .box = At(78, 100, 2), .separator = S, .leftward = true,
+                    .joinedLeft = true});
+      // A word written on after a leftward one goes on after the line's
+      // last word, wherever the leftward one goes.
+      page.Add(Word{.text = "\u05d5", .box = turned, .separator = L});
+      page.Add(Word{.text = "\u05d6\u05d7", .box = turned, .separator = S, .leftward = true});
+      page.Add(Word{.text = "x", .box = turned});
+      page.EndPage();
+    }
+    return m.Written();
+  };
   // In visual order TeX-\u05d0, \u05d1\u05d2 and \u05d3\u05d4, as the grid sets
-  // them; in logical order, right to left.
-  EXPECT_EQ("\u05d4\u05d3  \u05d2\u05d1   \u05d0-TeX\n\f\n", m.Written());
+  // them, and \u05d6\u05d7 \u05d5x; in logical order, right to left.
+  EXPECT_EQ("\u05d4\u05d3  \u05d2\u05d1   \u05d0-TeX\nx\u05d5 \u05d7\u05d6\n\f\n",
+            page(true));
+  EXPECT_EQ("\u05d4\u05d3 \u05d2\u05d1 \u05d0-TeX\nx\u05d5 \u05d7\u05d6\n\f\n",
+            page(false));
 }
 
 }  // namespace

@@ -2,26 +2,13 @@
 // What the report stream says, as typed records: the stream parser makes
 // them, and the stages after it read them.
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "reader/pair.h"
 #include "stream_contract.h"
-
-struct Pair {
-  double x, y;
-};
-
-inline double Dot(Pair a, Pair b) { return a.x * b.x + a.y * b.y; }
-
-// A baseline that climbs or falls less than this per unit of advance (about
-// a degree) is level: text on it keeps the page's own frame and measures,
-// and with them the bytes that it has always given.
-constexpr double kLevelSlope = 0.02;
-// Whether a direction in device space is level and points right.
-inline bool Level(Pair v) { return v.x > 0 && std::abs(v.y) <= kLevelSlope * v.x; }
 
 // QM: a font's box and advances, in character units.
 struct MetricsDirective {

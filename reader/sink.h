@@ -5,88 +5,112 @@
 // is put in logical order there, by the inverse bidirectional algorithm
 // (see sink.cc).
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "reader/text.h"
+#include "reader/word.h"
 
 // The sink takes every line as painted left to right, in visual order.
-// Where right-to-left script was placed leftward, word after word, the
-// word assembler brackets each word placed left of the line's last one in
-// U+2067 and U+2069 (right-to-left isolate, pop directional isolate, in
-// UTF-8): the sink puts such a word, with the space before it, left of
-// that word, and takes the brackets out. A word that touches the word left
-// of where it goes opens with U+2066 instead and goes there without a space.
-inline constexpr std::string_view kLeftOpen = "\xE2\x81\xA7";
-inline constexpr std::string_view kLeftJoinedOpen = "\xE2\x81\xA6";
-inline constexpr std::string_view kLeftClose = "\xE2\x81\xA9";
-
+// Where right-to-left script was placed leftward, word after word, a word
+// placed left of the line's last one comes marked leftward: the sink sets
+// it, with a space, left of the word it was placed against, which is the
+// last word placed leftward while words go on so, else the text after the
+// line's last space. One joined on its left goes there without the space
+// before that place. Each such run of words is held apart from the line
+// and set into it once, as the line ends, so that a line costs time in
+// proportion to its length however its words were placed.
 class TextSink {
  public:
-  explicit TextSink(std::FILE* out, bool utf8 = false) : out_(out), utf8_(utf8) {}
+  explicit TextSink(std::FILE* out, Charset charset = Charset::latin1)
+      : out_(out), charset_(charset) {}
   ~TextSink() { EndLine(); }
   TextSink(const TextSink&) = delete;
   TextSink& operator=(const TextSink&) = delete;
 
-  void Put(char c) {
-    if (!utf8_) {
-      putc_unlocked(c, out_);
+  // The character set of the text written, which every stage before the
+  // sink writes in.
+  Charset charset() const { return charset_; }
+
+  // A word, after its separator.
+  void Put(const Word& w) {
+    if (charset_ != Charset::utf8) {
+      if (w.separator != Separator::none)
+        putc_unlocked(w.separator == Separator::space ? ' ' : '\n', out_);
+      fwrite_unlocked(w.text.data(), 1, w.text.size(), out_);
       return;
     }
-    line_.push_back(c);
-    if (static_cast<unsigned char>(c) >= kFirstRtlLead) mayReorder_ = true;
-    if ((c == kLeftOpen.back() && line_.ends_with(kLeftOpen)) ||
-        (c == kLeftJoinedOpen.back() && line_.ends_with(kLeftJoinedOpen))) {
-      inLeftWord_ = true;
-    } else if (c == kLeftClose.back() && line_.ends_with(kLeftClose)) {
-      inLeftWord_ = false;
-      MoveLeftWord();
-    } else if (!inLeftWord_ && c != ' ' && c != kLeftOpen[0] && c != kLeftOpen[1]) {
-      leftAt_ = std::string::npos;  // a word placed as usual (not a bracket's lead)
-    }
-    if (c == '\n' || c == '\f') {
-      EndLine();
-      passing_ = false;
-    } else if (line_.size() >= kLongestLine) {
-      // Memory stays bounded: the rest of so long a line passes as it is.
-      passing_ = true;
-      EndLine();
+    if (w.separator == Separator::newline) NewLine();
+    // A word placed against one that was written out already, as a line
+    // too long to hold passes, goes on as painted.
+    if (w.leftward && !(cut_ && !inRun_)) {
+      PutLeft(w);
+    } else {
+      if (w.separator == Separator::space) {
+        line_.push_back(' ');
+        afterSpace_ = line_.size();
+        cut_ = false;
+      }
+      Hold(w.text);
     }
   }
-  void Write(std::string_view bytes) {
-    if (!utf8_) {
-      fwrite_unlocked(bytes.data(), 1, bytes.size(), out_);
+  // n spaces, which set the next word at its column on the grid.
+  void PutSpaces(size_t n) {
+    if (charset_ != Charset::utf8) {
+      for (size_t i = 0; i < n; ++i) putc_unlocked(' ', out_);
       return;
     }
-    // Printable ASCII, as most words are, neither ends the line nor marks
-    // a word: it is held as it is, as Put would hold it byte by byte.
-    bool plain = line_.size() + bytes.size() < kLongestLine;
-    bool spaceOnly = true;
-    for (char c : bytes) {
-      plain = plain && c >= ' ' && c < 0x7F;
-      spaceOnly = spaceOnly && c == ' ';
-    }
-    if (!plain) {
-      for (char c : bytes) Put(c);
-      return;
-    }
-    line_.append(bytes);
-    if (!inLeftWord_ && !spaceOnly) leftAt_ = std::string::npos;
+    line_.append(n, ' ');
+    if (n > 0) afterSpace_ = line_.size();
+    cut_ = false;
   }
+  // Ends the line.
+  void NewLine() { End("\n"); }
+  // A form feed and a newline, which end a page.
+  void EndPage() { End("\f\n"); }
 
  private:
   // No byte below this leads a right-to-left character or the mark.
   static constexpr unsigned char kFirstRtlLead = 0xD6;
   static constexpr size_t kLongestLine = 1 << 20;
+  void Hold(std::string_view text);
+  void PutLeft(const Word& w);
+  void Bound();
+  void PopSpace();
+  void End(std::string_view end) {
+    if (charset_ != Charset::utf8) {
+      fwrite_unlocked(end.data(), 1, end.size(), out_);
+      return;
+    }
+    line_.append(end);
+    EndLine();
+    passing_ = cut_ = false;
+  }
   void EndLine();
-  void MoveLeftWord();
+  void Visual(std::string& visual) const;
 
   std::FILE* out_;
-  bool utf8_;
+  const Charset charset_;
+  // The line held, in visual order, without the words of its runs.
   std::string line_;
+  size_t afterSpace_ = 0;  // where line_'s last space ends; 0: it has none
+  // Words placed leftward one after another: each goes left of the one
+  // before it, the first left of the text at `at` in line_. A run set at
+  // the place of one before it goes right of that one.
+  struct Run {
+    size_t at;
+    uint32_t first, words;  // of runEnds_
+    uint32_t joins;         // its words joined on their left
+  };
+  std::vector<Run> runs_;
+  std::string runText_;            // the runs' words, as they came
+  std::vector<uint32_t> runEnds_;  // where each of them ends in runText_
+  bool inRun_ = false;             // words go on leftward
   bool mayReorder_ = false;
   bool passing_ = false;  // the line is too long to be reordered
-  bool inLeftWord_ = false;
-  // Where the last word placed leftward begins in line_, while words go on
-  // leftward; npos after any other word.
-  size_t leftAt_ = std::string::npos;
+  // The line's last word began in the part of it that was written out.
+  bool cut_ = false;
 };

@@ -11,7 +11,6 @@
 #include <unicode/ustring.h>
 
 #include "reader/accents.h"
-#include "reader/sink.h"
 
 namespace {
 
@@ -45,7 +44,7 @@ struct GapLimits {
   double join, split;  // gaps below join stay in the word, from split on they break it
 };
 
-GapLimits Limits(const Font& f, bool fontChange) {
+GapLimits Limits(const Face& f, bool fontChange) {
   if (f.em <= 0) return {0, std::numeric_limits<double>::infinity()};
   if (f.wordSpace <= 0) return {kThinSpaceEm * f.em, kWordSpaceEm * f.em};
   double join = std::clamp(kInWordSpace * f.wordSpace, kThinSpaceEm * f.em, kInWordEm * f.em);
@@ -94,7 +93,7 @@ bool RightToLeft(char32_t cp) {
 // break. Text fonts' "=" and "|" keep the common rules.
 constexpr double kOperatorGapEm = 0.1;
 
-bool Operator(const Text& t, const Font& f) {
+bool Operator(const Text& t, const Face& f) {
   // The minus sign reads as a hyphen-minus.
   return f.wordSpace <= 0 && t.first.cp != 0 && t.first.bytes == t.bytes.size() &&
          (t.first.cp == '-' || u_charType(static_cast<UChar32>(t.first.cp)) == U_MATH_SYMBOL);
@@ -142,52 +141,50 @@ bool StartsWhereEnds(const Frame& fr, Pair start, Pair end, double em, double jo
 
 // Whether a string from start to end with text of width len, in font f,
 // continues the pending word.
-bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Font& f,
+bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Face& f,
                           bool isOperator) const {
-  double wx = (wordEnd_.x - wordStart_.x) / word_.width;
-  double wy = (wordEnd_.y - wordStart_.y) / word_.width;
+  const Face& wf = *word_.face;
+  const Pair ws = word_.start, we = word_.end;
+  double wx = (we.x - ws.x) / word_.text.width;
+  double wy = (we.y - ws.y) / word_.text.width;
   double sx = (end.x - start.x) / len;
   double sy = (end.y - start.y) / len;
   double ax = kJoinFraction * std::min(std::abs(wx), std::abs(sx));
   double ay = kJoinFraction * std::min(std::abs(wy), std::abs(sy));
-  double gx = start.x - wordEnd_.x;
-  double gy = start.y - wordEnd_.y;
+  double gx = start.x - we.x;
+  double gy = start.y - we.y;
   // The word's font and the string's: the narrower word space counts.
-  bool fontChange = &f != wordFont_;
-  GapLimits a = Limits(*wordFont_, fontChange), b = Limits(f, fontChange);
+  bool fontChange = &f != &wf;
+  GapLimits a = Limits(wf, fontChange), b = Limits(f, fontChange);
   double join = std::min(a.join, b.join), split = std::min(a.split, b.split);
   double reach = std::clamp(ax * ax + ay * ay, join * join, split * split);
-  if ((isOperator || wordEndsOperator_) &&
-      Dot({gx, gy}, WordFrame(*wordFont_, wordStart_, wordEnd_).along) >=
-          kOperatorGapEm * std::min(wordFont_->em, f.em))
+  if ((isOperator || word_.endsOperator) &&
+      Dot({gx, gy}, WordFrame(wf, ws, we).along) >= kOperatorGapEm * std::min(wf.em, f.em))
     return false;
   if (reach > gx * gx + gy * gy) return true;
   // A mark that touches the word, off its baseline.
-  Frame fr = WordFrame(*wordFont_, wordStart_, wordEnd_);
+  Frame fr = WordFrame(wf, ws, we);
   double along = Dot({gx, gy}, fr.along), across = Dot({gx, gy}, fr.across);
-  double back = Dot({wordStart_.x - wordEnd_.x, wordStart_.y - wordEnd_.y}, fr.along);
-  back = std::max(back, -kMarkBackEm * std::min(wordFont_->em, f.em));
+  double back = Dot({ws.x - we.x, ws.y - we.y}, fr.along);
+  back = std::max(back, -kMarkBackEm * std::min(wf.em, f.em));
   if (Dot({end.x - start.x, end.y - start.y}, fr.along) > 0 && along < join && along >= back &&
-      std::abs(across) < kMarkShiftEm * wordFont_->em)
+      std::abs(across) < kMarkShiftEm * wf.em)
     return true;
   // A piece set back inside the word on its baseline, such as an accent.
-  return start.y == wordEnd_.y && wordStart_.x <= wordEnd_.x && wordStart_.x <= start.x &&
-         start.x <= wordEnd_.x &&
-         SameDirection(wordEnd_.x - wordStart_.x, wordEnd_.y - wordStart_.y, end.x - start.x,
-                       end.y - start.y);
+  return start.y == we.y && ws.x <= we.x && ws.x <= start.x && start.x <= we.x &&
+         SameDirection(we.x - ws.x, we.y - ws.y, end.x - start.x, end.y - start.y);
 }
-
 
 // Whether the string continues the pending word leftward, as the glyphs
 // of right-to-left script are placed, one of them being such a glyph.
-bool WordAssembler::JoinsLeftward(Pair start, Pair end, const Text& text, const Font& f) const {
-  if (!RightToLeft(text) && !wordRightToLeft_) return false;
-  Frame fr = WordFrame(*wordFont_, wordStart_, wordEnd_);
-  GapLimits a = Limits(*wordFont_, &f != wordFont_), b = Limits(f, &f != wordFont_);
+bool WordAssembler::JoinsLeftward(Pair start, Pair end, const Text& text, const Face& f) const {
+  if (!RightToLeft(text) && !word_.rightToLeft) return false;
+  const Face& wf = *word_.face;
+  Frame fr = WordFrame(wf, word_.start, word_.end);
+  GapLimits a = Limits(wf, &f != &wf), b = Limits(f, &f != &wf);
   return Dot({end.x - start.x, end.y - start.y}, fr.along) > 0 &&
-         Dot({wordStart_.x - start.x, wordStart_.y - start.y}, fr.along) > 0 &&
-         StartsWhereEnds(fr, wordStart_, end, std::min(wordFont_->em, f.em),
-                         std::min(a.join, b.join));
+         Dot({word_.start.x - start.x, word_.start.y - start.y}, fr.along) > 0 &&
+         StartsWhereEnds(fr, word_.start, end, std::min(wf.em, f.em), std::min(a.join, b.join));
 }
 
 // Whether a word placed so lies to the left of the last word on its line,
@@ -203,18 +200,20 @@ bool LeftOnLine(const Placed& word, const Placed& last) {
 // ends at end ends, as its glyphs touch one another: a Hebrew prefix with
 // its hyphen and the Latin word after it are one word.
 bool WordAssembler::ReachesEnd(const std::optional<Pair>& end) const {
-  return end && StartsWhereEnds(WordFrame(*wordFont_, wordStart_, wordEnd_), wordStart_, *end,
-                                wordFont_->em, Limits(*wordFont_, true).join);
+  const Face& wf = *word_.face;
+  return end && StartsWhereEnds(WordFrame(wf, word_.start, word_.end), word_.start, *end, wf.em,
+                                Limits(wf, true).join);
 }
 
-void WordAssembler::Write(const Text& text, const Placed& box, Pair end, bool separated,
-                          bool rightToLeft, bool grewLeftward) {
+// Writes a word with the separator that its box asks for, against the last
+// word written on the page.
+void WordAssembler::Write(const Written& w) {
   Separator s = Separator::none;
   bool leftOnLine = false;
-  if (separated && pageHasWords_) {
-    if (SameLine(box, last_)) {
+  if (pageHasWords_) {
+    if (SameLine(w.box, last_)) {
       s = Separator::space;
-    } else if ((rightToLeft || lastRightToLeft_) && LeftOnLine(box, last_)) {
+    } else if ((w.rightToLeft || lastRightToLeft_) && LeftOnLine(w.box, last_)) {
       s = Separator::space;
       leftOnLine = true;
     } else {
@@ -226,50 +225,59 @@ void WordAssembler::Write(const Text& text, const Placed& box, Pair end, bool se
   // was placed against, which is the last one set as usual. Latin-1 keeps
   // the order of painting, and a joined word joins the word before it, so
   // that the words are the same in both.
-  bool joined = grewLeftward && s == Separator::space &&
+  bool joined = w.grewLeftward && s == Separator::space &&
                 ReachesEnd(leftOnLine ? runLeftEnd_ : lastEnd_);
-  if (leftOnLine && charset_ == Charset::utf8) {
-    std::string bracketed(joined ? kLeftJoinedOpen : kLeftOpen);
-    bracketed += text.bytes;
-    bracketed += kLeftClose;
-    page_.Add(s, bracketed, box);
-  } else {
-    page_.Add(joined ? Separator::none : s, text.bytes, box);
-  }
+  if (leftOnLine && charset() == Charset::utf8)
+    page_.Add(Word{.text = w.text.bytes, .box = w.box, .separator = s, .leftward = true,
+                   .joinedLeft = joined});
+  else
+    page_.Add(Word{.text = w.text.bytes, .box = w.box, .separator = joined ? Separator::none : s});
   if (!leftOnLine) {
     runLeftEnd_ = lastEnd_;
-    lastEnd_ = end;
+    lastEnd_ = w.end;
   }
   pageHasWords_ = true;
-  last_ = box;
-  lastRightToLeft_ = rightToLeft;
+  last_ = w.box;
+  lastRightToLeft_ = w.rightToLeft;
 }
 
-// Writes the pending word with the separator that its box asks for, both
-// boxes taken in the frame of the word.
+// Writes a part of a long piece straight after the part before it.
+void WordAssembler::WriteOn(const Written& w) {
+  page_.Add(Word{.text = w.text.bytes, .box = w.box});
+  runLeftEnd_ = lastEnd_;
+  lastEnd_ = w.end;
+  pageHasWords_ = true;
+  last_ = w.box;
+  lastRightToLeft_ = w.rightToLeft;
+}
+
+// Writes the pending word, its box taken in the frame of the word.
 void WordAssembler::WriteWord() {
   // A word that grew leftward goes on in visual order, as the sink takes
   // every word.
-  if (wordLeftward_ && charset_ == Charset::utf8) Reverse(word_.bytes);
-  Write(word_, Place(*wordFont_, wordStart_, wordEnd_), wordEnd_, true, wordRightToLeft_,
-        wordLeftward_);
-  word_.clear();
-  wordLeftward_ = false;
+  if (word_.leftward && charset() == Charset::utf8) Reverse(word_.text.bytes);
+  Write({.text = word_.text,
+         .box = Place(*word_.face, word_.start, word_.end),
+         .end = word_.end,
+         .rightToLeft = word_.rightToLeft,
+         .grewLeftward = word_.leftward});
+  word_.text.clear();
+  word_.leftward = false;
 }
 
 // Whether the string is one of the page's last strings painted again;
 // if not, it becomes one of them.
-bool WordAssembler::PaintedAgain(const Font& f, Pair start, Pair end, const Text& text) {
+bool WordAssembler::PaintedAgain(const Face& f, Pair start, Pair end, const Text& text) {
   const double reach = kSameSpotEm * f.em;
   for (const Painted& p : recent_) {
-    if (p.font != &f) continue;
+    if (p.face != &f) continue;
     // Within reach along and across the baseline is within twice the reach
     // at all: most strings are told apart here, before their frame and
     // their bytes are looked at.
     Pair d{start.x - p.start.x, start.y - p.start.y};
     if (!(Dot(d, d) < 4 * reach * reach)) continue;
     if (p.xUnit.x != f.xUnit.x || p.xUnit.y != f.xUnit.y || p.yUnit.x != f.yUnit.x ||
-        p.yUnit.y != f.yUnit.y || p.encoding != f.encoding || p.bytes != text.bytes)
+        p.yUnit.y != f.yUnit.y || p.bytes != text.bytes)
       continue;
     Frame fr = WordFrame(f, start, end);
     double advance = std::abs(Dot({end.x - start.x, end.y - start.y}, fr.along));
@@ -279,90 +287,102 @@ bool WordAssembler::PaintedAgain(const Font& f, Pair start, Pair end, const Text
   }
   Painted& slot = recent_[recentNext_];
   recentNext_ = (recentNext_ + 1) % kRecentStrings;
-  slot.font = &f;
+  slot.face = &f;
   slot.xUnit = f.xUnit;
   slot.yUnit = f.yUnit;
-  slot.encoding = f.encoding;
   slot.start = start;
   slot.bytes = text.bytes;
   return false;
 }
 
-void WordAssembler::AddString(const Font& f, Pair start, Pair end, const Text& text) {
+void WordAssembler::AddString(const Face& f, Pair start, Pair end, const Text& text) {
   if (text.empty() || PaintedAgain(f, start, end, text)) return;
-  if (!word_.empty()) {
+  if (!word_.text.empty()) {
     if (JoinsLeftward(start, end, text, f) &&
-        word_.bytes.size() + text.bytes.size() <= kLongestWord) {
+        word_.text.bytes.size() + text.bytes.size() <= kLongestWord) {
       // In logical order, the order of painting.
-      JoinText(word_, text, false, charset_);
-      wordStart_ = start;
-      wordLeftward_ = wordRightToLeft_ = true;
+      JoinText(word_.text, text, false, charset());
+      word_.start = start;
+      word_.leftward = word_.rightToLeft = true;
       return;
     }
-    bool underAccent = UnderAccent(word_, wordStart_, wordEnd_, *wordFont_, start, end);
-    if (!underAccent && UnderSlash(word_, wordStart_, wordEnd_, *wordFont_, text, start, end)) {
+    const Face& wf = *word_.face;
+    bool underAccent = UnderAccent(word_.text, word_.start, word_.end, wf, start, end);
+    if (!underAccent && UnderSlash(word_.text, word_.start, word_.end, wf, text, start, end)) {
       // The slash is the stroke that negates the symbol under it.
-      word_.first.cp = word_.last.cp = 0x0338;
+      word_.text.first.cp = word_.text.last.cp = 0x0338;
       underAccent = true;
     }
     const bool isOperator = Operator(text, f);
     // Joins as it would on the word's baseline, and the word goes on there.
     bool raisedAccent =
-        RaisedAccent(text, start, end, wordStart_, wordEnd_, *wordFont_) &&
-        Joins({start.x, wordEnd_.y}, {end.x, wordEnd_.y}, text.width, f, isOperator);
+        RaisedAccent(text, start, end, word_.start, word_.end, wf) &&
+        Joins({start.x, word_.end.y}, {end.x, word_.end.y}, text.width, f, isOperator);
     if ((underAccent || raisedAccent || Joins(start, end, text.width, f, isOperator)) &&
-        word_.bytes.size() + text.bytes.size() <= kLongestWord) {
+        word_.text.bytes.size() + text.bytes.size() <= kLongestWord) {
       bool setBack =
-          SetBack(text, start, end, wordEnd_, WordFrame(*wordFont_, wordStart_, wordEnd_).along);
-      JoinText(word_, text, underAccent || setBack, charset_);
-      wordRightToLeft_ = wordRightToLeft_ || RightToLeft(text);
-      if (underAccent) wordStart_ = start;
+          SetBack(text, start, end, word_.end, WordFrame(wf, word_.start, word_.end).along);
+      JoinText(word_.text, text, underAccent || setBack, charset());
+      word_.rightToLeft = word_.rightToLeft || RightToLeft(text);
+      if (underAccent) word_.start = start;
       // An accent set over the last letter after it ends short of the
       // word's end, which stays where the letter ended.
       bool endsShort = setBack && AccentAlone(text) &&
-                       Dot({end.x - wordEnd_.x, end.y - wordEnd_.y},
-                                      {wordEnd_.x - wordStart_.x, wordEnd_.y - wordStart_.y}) < 0;
-      if (!endsShort) wordEnd_ = raisedAccent ? Pair{end.x, wordEnd_.y} : end;
-      wordEndsOperator_ = isOperator;
+                       Dot({end.x - word_.end.x, end.y - word_.end.y},
+                           {word_.end.x - word_.start.x, word_.end.y - word_.start.y}) < 0;
+      if (!endsShort) word_.end = raisedAccent ? Pair{end.x, word_.end.y} : end;
+      word_.endsOperator = isOperator;
       return;
     }
     WriteWord();
   }
-  word_ = text;
-  wordRightToLeft_ = RightToLeft(text);
-  wordEndsOperator_ = Operator(text, f);
-  wordFont_ = &f;
-  wordStart_ = start;
-  wordEnd_ = end;
+  word_.text = text;
+  word_.face = &f;
+  word_.start = start;
+  word_.end = end;
+  word_.rightToLeft = RightToLeft(text);
+  word_.endsOperator = Operator(text, f);
 }
 
-// The pieces are written as they come: the first with the separator of a
-// word that has no length yet, the rest straight after it; the next word
-// is placed against the whole string.
-void WordAssembler::AddPiece(const Font& f, Pair start, const Text& text, bool first,
-                             const Pair* end) {
-  if (first) {
-    if (!word_.empty()) WriteWord();
-    pieceWritten_ = false;
+void WordAssembler::AddPart(const Face& f, Pair start, const Text& text, Part part) {
+  if (part == Part::first) {
+    if (!word_.text.empty()) WriteWord();
+    partWritten_ = false;
   }
+  WritePart(f, start, start, text);
+}
+
+void WordAssembler::AddLastPart(const Face& f, Pair start, const Text& text, Pair end) {
+  WritePart(f, start, end, text);
+}
+
+// The parts are written as they come: the first with the separator of a
+// word, the rest straight after it; the next word is placed against the
+// whole piece.
+void WordAssembler::WritePart(const Face& f, Pair start, Pair end, const Text& text) {
   if (text.empty()) return;
-  Write(text, Place(f, start, end ? *end : start), end ? *end : start, !pieceWritten_,
-        RightToLeft(text), false);
-  pieceWritten_ = true;
+  const Written w{.text = text,
+                  .box = Place(f, start, end),
+                  .end = end,
+                  .rightToLeft = RightToLeft(text),
+                  .grewLeftward = false};
+  if (partWritten_) WriteOn(w);
+  else Write(w);
+  partWritten_ = true;
 }
 
 void WordAssembler::EndText() {
-  if (!word_.empty()) WriteWord();
+  if (!word_.text.empty()) WriteWord();
   page_.EndText();
 }
 
 void WordAssembler::EndPage() {
-  if (!word_.empty()) WriteWord();
+  if (!word_.text.empty()) WriteWord();
   page_.EndPage();
   pageHasWords_ = false;
   last_ = {};
   lastRightToLeft_ = false;
   lastEnd_.reset();
   runLeftEnd_.reset();
-  for (Painted& p : recent_) p.font = nullptr;
+  for (Painted& p : recent_) p.face = nullptr;
 }

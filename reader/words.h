@@ -1,26 +1,55 @@
 #pragma once
-// The word assembler: strings join into words by their positions, and each
-// word goes to the page stage with a space or a newline in front of it by
-// its box, measured along and across the way its text reads.
+// The word assembler: pieces of text join into words by their positions,
+// and each word goes to the page stage with a space or a newline in front
+// of it by its box, measured along and across the way its text reads.
+//
+// A piece is what a source of glyphs paints at once: glyphs of one font,
+// one after the other along their baseline, with no word space among them
+// (a source cuts its strings at the font's space character; a glyph placed
+// on its own is a piece of its own). It comes as
+//   face   how its font is set on the page (reader/face.h); the assembler
+//          knows a font by the face's address, which must stay the same,
+//          and the face alive, for the whole job;
+//   start  its first glyph's origin, and
+//   end    where its last glyph's advance ends, on the page's device space
+//          (1/72 inch, y growing down the page): end - start is its
+//          advance, and its direction the way it runs;
+//   text   its glyphs' text in the assembler's character set (charset()),
+//          with its width and its first and last glyphs (reader/text.h).
+// Pieces come in the order they were painted, each page's followed by
+// EndPage() and the whole job's by EndText(). A piece that joins the word
+// before it, glyph by glyph leftward as right-to-left script is placed,
+// or forward, or as an accent over a letter, becomes part of it; one
+// painted again at its spot in the same face (fake bold) counts once. The
+// stream's reader gives its strings in such pieces through the string
+// cutter; any other source may call AddString and EndPage and EndText
+// alone.
 #include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 
-#include "reader/fonts.h"
+#include "reader/face.h"
 #include "reader/geometry.h"
 #include "reader/page.h"
 #include "reader/text.h"
 
 class WordAssembler {
  public:
-  WordAssembler(Charset charset, PageStage& page) : charset_(charset), page_(page) {}
+  // Writes to page, in the page's character set.
+  explicit WordAssembler(PageStage& page) : page_(page) {}
 
-  // One string's text from start to end in font f.
-  void AddString(const Font& f, Pair start, Pair end, const Text& text);
-  // A piece of a string too long to be held whole: written at once, no
-  // part of any other word. The last piece gives the string's end.
-  void AddPiece(const Font& f, Pair start, const Text& text, bool first, const Pair* end);
+  // The character set that the text given must be in.
+  Charset charset() const { return page_.charset(); }
+
+  // A piece of text from start to end in face f (see above).
+  void AddString(const Face& f, Pair start, Pair end, const Text& text);
+  // A piece too long to be held whole comes in parts: each is written at
+  // once, no part of any other word. The first writes the pending word
+  // before it; the last gives the piece's end.
+  enum class Part { first, more };
+  void AddPart(const Face& f, Pair start, const Text& text, Part part);
+  void AddLastPart(const Face& f, Pair start, const Text& text, Pair end);
   // Writes the pending word, and ends the page.
   void EndPage();
   // Writes the pending word at the end of the stream.
@@ -32,28 +61,39 @@ class WordAssembler {
   static constexpr size_t kLongestWord = 64 * 1024;
 
  private:
+  // The word that strings join until one does not.
+  struct Pending {
+    Text text;  // empty: none
+    const Face* face = nullptr;
+    Pair start{}, end{};
+    // It grew leftward, glyph by glyph, as right-to-left text is placed:
+    // its text is in logical order.
+    bool leftward = false;
+    // A string of it begins or ends with right-to-left script: its other
+    // glyphs, such as an Arabic comma or a glyph whose name says nothing,
+    // go on in its direction.
+    bool rightToLeft = false;
+    bool endsOperator = false;  // its last string is a math operator alone
+  };
+  // What is written of a word or of a part of a long piece.
+  struct Written {
+    const Text& text;
+    Placed box;
+    Pair end;
+    bool rightToLeft;   // it holds right-to-left script
+    bool grewLeftward;  // the pending word, which grew leftward
+  };
   void WriteWord();
-  void Write(const Text& text, const Placed& box, Pair end, bool separated, bool rightToLeft,
-             bool grewLeftward);
+  void Write(const Written& w);
+  void WriteOn(const Written& w);
+  void WritePart(const Face& f, Pair start, Pair end, const Text& text);
   bool ReachesEnd(const std::optional<Pair>& end) const;
-  bool JoinsLeftward(Pair start, Pair end, const Text& text, const Font& f) const;
-  bool Joins(Pair start, Pair end, size_t width, const Font& f, bool isOperator) const;
-  bool PaintedAgain(const Font& f, Pair start, Pair end, const Text& text);
+  bool JoinsLeftward(Pair start, Pair end, const Text& text, const Face& f) const;
+  bool Joins(Pair start, Pair end, size_t width, const Face& f, bool isOperator) const;
+  bool PaintedAgain(const Face& f, Pair start, Pair end, const Text& text);
 
-  Charset charset_;
   PageStage& page_;
-  // The pending word; empty text: none.
-  Text word_;
-  const Font* wordFont_ = nullptr;
-  Pair wordStart_{}, wordEnd_{};
-  // The pending word grew leftward, glyph by glyph, as right-to-left text
-  // is placed: its text is in logical order.
-  bool wordLeftward_ = false;
-  // A string of the pending word begins or ends with right-to-left script:
-  // its other glyphs, such as an Arabic comma or a glyph whose name says
-  // nothing, go on in its direction.
-  bool wordRightToLeft_ = false;
-  bool wordEndsOperator_ = false;  // its last string is a math operator alone
+  Pending word_;
   // The last word written on the page, if any.
   bool pageHasWords_ = false;
   Placed last_{};
@@ -62,15 +102,14 @@ class WordAssembler {
   // the last one set as usual ends: the words that a word which grew
   // leftward is set against, as a word of its line or one placed left of it.
   std::optional<Pair> lastEnd_, runLeftEnd_;
-  bool pieceWritten_ = false;  // of the long string being written
+  bool partWritten_ = false;  // of the long piece being written
   // The page's last strings, newest at recentNext_ - 1, for text painted
-  // twice (fake bold, drop shadows).
-  // A font number may name another font after a restore: the font is
-  // known by its slot and what it was then.
+  // twice (fake bold, drop shadows). A font is known by its face's address
+  // and how the face was set then: a font number may name another font
+  // after a restore, at the same address.
   struct Painted {
-    const Font* font = nullptr;
+    const Face* face = nullptr;
     Pair xUnit{}, yUnit{};
-    const Encoding* encoding = nullptr;
     Pair start{};
     std::string bytes;
   };

@@ -14,14 +14,15 @@ namespace {
 
 using namespace test_streams;
 
-// The assembler on its own, writing into memory, with one 10-unit font on
-// a y-down page (space 2.5, box 2 below and 9 above the baseline).
+// The assembler on its own, as any source of glyphs feeds it, writing into
+// memory, with one 10-unit face on a y-down page (space 2.5, box 2 below
+// and 9 above the baseline).
 struct Assembler {
   MemoryFile out;
   TextSink sink{out.get()};
   PageStage page{sink};
-  WordAssembler words{Charset::latin1, page};
-  ::Font font{{10, 0}, {0, -10}, nullptr, {0, 2}, {0, -9}, 2.5, 10};
+  WordAssembler words{page};
+  Face face{{10, 0}, {0, -10}, {0, 2}, {0, -9}, 2.5, 10};
 
   static Text Ascii(const std::string& s) {
     Text t;
@@ -33,7 +34,7 @@ struct Assembler {
   }
   // s from x to x + 5 per letter on the baseline y.
   void Show(double x, double y, const std::string& s) {
-    words.AddString(font, {x, y}, {x + 5.0 * s.size(), y}, Ascii(s));
+    words.AddString(face, {x, y}, {x + 5.0 * s.size(), y}, Ascii(s));
   }
   std::string Written() { return out.Written(); }
 };
@@ -70,18 +71,29 @@ TEST(WordAssembler, StringPaintedAgainAtItsSpotIsThereOnce) {
   };
   for (const auto& c : cases) {
     Assembler a;
-    ::Font other = a.font;
+    Face other = a.face;
     a.Show(100, 200, "bold");
-    a.words.AddString(c.otherFont ? other : a.font, {100 + c.dx, 200 + c.dy},
+    a.words.AddString(c.otherFont ? other : a.face, {100 + c.dx, 200 + c.dy},
                       {120 + c.dx, 200 + c.dy}, Assembler::Ascii("bold"));
     a.words.EndPage();
     EXPECT_EQ(c.expected, a.Written()) << c.what;
   }
+  // A face set anew at its address, as a font number that names another
+  // font after a restore, is another font where its units changed.
+  {
+    Assembler a;
+    a.Show(100, 200, "bold");
+    a.face.xUnit = {12, 0};
+    a.face.yUnit = {0, -12};
+    a.words.AddString(a.face, {100.4, 200}, {120.4, 200}, Assembler::Ascii("bold"));
+    a.words.EndPage();
+    EXPECT_EQ("boldbold\n\f\n", a.Written());
+  }
   // A letter set twice in a row, one glyph at a time, is two letters; a
   // string from before the page's end is no longer there.
   Assembler a;
-  a.words.AddString(a.font, {100, 200}, {102.2, 200}, Assembler::Ascii("l"));
-  a.words.AddString(a.font, {102.2, 200}, {104.4, 200}, Assembler::Ascii("l"));
+  a.words.AddString(a.face, {100, 200}, {102.2, 200}, Assembler::Ascii("l"));
+  a.words.AddString(a.face, {102.2, 200}, {104.4, 200}, Assembler::Ascii("l"));
   a.words.EndPage();
   a.Show(100, 200, "ll");
   a.words.EndPage();
@@ -100,12 +112,12 @@ TEST(WordAssembler, LeftwardRightToLeftGlyphsJoin) {
   Assembler a;
   double x = 200;
   for (char c : std::string("abc")) {  // 5 wide each, leftward
-    a.words.AddString(a.font, {x - 5, 200}, {x, 200}, hebrew(c));
+    a.words.AddString(a.face, {x - 5, 200}, {x, 200}, hebrew(c));
     x -= 5;
   }
   x -= 3;  // a word space
   for (char c : std::string("de")) {
-    a.words.AddString(a.font, {x - 5, 200}, {x, 200}, hebrew(c));
+    a.words.AddString(a.face, {x - 5, 200}, {x, 200}, hebrew(c));
     x -= 5;
   }
   a.Show(100, 200, "xy");  // left of the line, but Latin after Latin would be a new line
@@ -130,9 +142,9 @@ TEST(WordAssembler, OperatorsInMathFontsStandApart) {
   };
   for (const auto& c : cases) {
     Assembler a;
-    ::Font math = a.font;
+    Face math = a.face;
     math.wordSpace = 0;
-    const ::Font& op = c.mathFont ? math : a.font;
+    const Face& op = c.mathFont ? math : a.face;
     a.Show(100, 200, "V0");
     double x = 110 + c.gap;
     a.words.AddString(op, {x, 200}, {x + 5, 200}, Assembler::Ascii("-"));
@@ -148,9 +160,9 @@ TEST(WordAssembler, PiecesOfALongString) {
   Assembler a;
   a.Show(100, 200, "ab");
   const Pair end = {300, 200};
-  a.words.AddPiece(a.font, {110, 200}, Assembler::Ascii("xx"), true, nullptr);
-  a.words.AddPiece(a.font, {110, 200}, Text{}, false, nullptr);  // nothing translated
-  a.words.AddPiece(a.font, {110, 200}, Assembler::Ascii("yy"), false, &end);
+  a.words.AddPart(a.face, {110, 200}, Assembler::Ascii("xx"), WordAssembler::Part::first);
+  a.words.AddPart(a.face, {110, 200}, Text{}, WordAssembler::Part::more);  // nothing translated
+  a.words.AddLastPart(a.face, {110, 200}, Assembler::Ascii("yy"), end);
   a.Show(303, 200, "cd");
   a.words.EndPage();
   EXPECT_EQ("ab\nxxyy cd\n\f\n", a.Written());
@@ -433,6 +445,23 @@ TEST(Assembly, FarPositionsAndHugeFontsConvert) {
   EXPECT_EQ(StreamEnd::complete, o.end) << o.message;
   // The huge font's box reaches over the whole page: what follows is on its line.
   EXPECT_EQ("near far\nedge\nhuge after\n\f\n", o.text);
+}
+
+// Right-to-left words placed leftward after a string longer than a line
+// that the sink holds: their text follows it, and nothing else.
+TEST(Assembly, LeftwardWordsAfterALineTooLongToHold) {
+  const std::string q(1100000, 'q');
+  std::string s = kSetup + "QU 1 2 \n65 1 1488 \n66 1 1489 \n" +
+                  Str(1, 100000, 20000, q, 100000 + 500 * static_cast<int64_t>(q.size()), 20000);
+  int64_t x = 99000;
+  std::string utf8, latin1;
+  for (int i = 0; i < 10; ++i, x -= 1300) {
+    s += Str(1, x - 500, 20000, "A", x, 20000) + Str(1, x - 1000, 20000, "B", x - 500, 20000);
+    utf8 += " \u05d1\u05d0";
+    latin1 += " ##";
+  }
+  EXPECT_EQ(q + utf8 + "\n\f\n", Convert(s + "QP\n", Charset::utf8).text);
+  EXPECT_EQ(q + latin1 + "\n\f\n", Convert(s + "QP\n").text);
 }
 
 // Shows at one spot join every piece into one word; the word is

@@ -1,0 +1,15 @@
+#pragma once
+// A face: what the word assembler and the geometry of words need of a font,
+// which is how it is set on the page. A source of glyphs gives each of its
+// fonts one, and keeps it at one address for the whole job: the word
+// assembler knows a font by that address.
+#include "reader/pair.h"
+
+struct Face {
+  // Images of character-space (1000, 0) and (0, 1000) on the page: the
+  // way its text runs, and its glyphs' up, with their size.
+  Pair xUnit, yUnit;
+  Pair descent, ascent;  // from the baseline to the bottom and to the top of its box
+  double wordSpace;      // the length of its space character's advance; 0 when it has none
+  double em;             // its em, by which gaps are judged: |yUnit| in most fonts
+};
