@@ -141,18 +141,21 @@ void Job::Stop(StopReason reason) {
 }
 
 void Job::ReadReport() {
-  bool cut = !producer.choosesPages;
-  text.StartJob(
-      cut ? settings.firstPage : 1, cut ? settings.lastPage : 0,
-      [this] { Stop(text.WriteError() ? StopReason::writeError : StopReason::lastPage); });
-  ConvertOptions options{settings.charset, settings.layout};
+  text.StartJob([this] { Stop(StopReason::writeError); });
+  // The reader chooses the pages, and stops after the last.
+  ConvertOptions options{.charset = settings.charset,
+                         .layout = settings.layout,
+                         .firstPage = settings.firstPage,
+                         .lastPage = settings.lastPage};
   FilterResult result = producer.stream == ReportStream::glyphs
                             ? ConvertGlyphs(producer.report.Get(), text.Stream(), options)
                             : Filter(producer.report.Get(), text.Stream(), options);
   text.EndJob();
+  if (result.lastPageReached) Stop(StopReason::lastPage);
   complete = result.end == StreamEnd::complete;
   truncated = result.end == StreamEnd::truncated;
   unreadText = result.unreadText;
+  pages = result.pages;
   if (result.end == StreamEnd::malformed) {
     malformedMessage = result.message;
     Stop(StopReason::malformed);
@@ -194,6 +197,7 @@ JobResult Job::Judge() {
   end.complete = complete;
   end.truncated = truncated;
   end.unreadText = unreadText;
+  end.pages = pages;
   end.loadFailure = relay.SawLoadFailure();
   end.memoryError = relay.SawMemoryError() ||
                     (producer.stream == ReportStream::glyphs && WIFEXITED(end.producerStatus) &&

@@ -62,5 +62,6 @@ class Job {
   std::string malformedMessage;
   bool truncated = false, complete = false;
   bool unreadText = false;
+  int pages = 0;  // that the report ended
   JobResult outcome = JobResult::failed;  // of a job that could not start
 };

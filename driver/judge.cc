@@ -76,6 +76,10 @@ Verdict Judge(const JobEnd& end, const Settings& settings) {
     verdict.messages.push_back(end.producerName + " killed by " + SignalText(WTERMSIG(status)));
   else if (end.truncated)
     verdict.messages.push_back("the " + end.producerName + "'s report ends inside a directive");
+  // Pages asked for that the document does not have: none was converted.
+  if (!failed && settings.firstPage > 1 && settings.firstPage > end.pages)
+    return fail("no page " + std::to_string(settings.firstPage) + ": the document has " +
+                Plural(std::to_string(end.pages), "page"));
   // Text the converter could not read is not a conversion: the document
   // fails, with what was read written.
   if (end.unreadText) {

@@ -25,6 +25,7 @@ struct JobEnd {
   bool complete = false;     // the report ended as a whole report does
   bool truncated = false;    // it ended inside a directive
   bool unreadText = false;   // text in a composite font, which is not read
+  int pages = 0;             // the pages its report ended
   bool memoryError = false;  // the producer told of running out of memory
   bool loadFailure = false;  // it could not load its libraries
 };

@@ -110,6 +110,24 @@ TEST(Judge, EveryEndingHasItsVerdict) {
   EXPECT_TRUE(verdict.messages.empty());
 }
 
+// A first page past the document's end converts nothing: that is said,
+// with the pages there are; one within it is a conversion.
+TEST(Judge, FirstPagePastTheEnd) {
+  Settings settings;
+  settings.firstPage = 3;
+  for (int pages : {0, 1, 2, 3}) {
+    Verdict verdict = Judge(With([&](JobEnd& e) { e.pages = pages; }), settings);
+    if (pages < 3) {
+      EXPECT_EQ(JobResult::failed, verdict.result);
+      EXPECT_EQ(std::vector<std::string>{"no page 3: the document has " + std::to_string(pages) +
+                                         (pages == 1 ? " page" : " pages")},
+                verdict.messages);
+    } else {
+      EXPECT_EQ(JobResult::converted, verdict.result);
+    }
+  }
+}
+
 TEST(Judge, TimeLimitInWords) {
   EXPECT_EQ("time limit of 1 second reached", TimeLimitReached(1));
   EXPECT_EQ("time limit of 0.5 seconds reached", TimeLimitReached(0.5));

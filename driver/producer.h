@@ -38,7 +38,4 @@ struct Producer {
   pid_t pid = 0;  // the process whose end is the producer's, judged by its status
   std::string name = "interpreter";  // in messages: "interpreter killed by ..."
   ReportStream stream = ReportStream::postScript;
-  // The pages asked for are the only ones it reports: the text is not
-  // cut to them again.
-  bool choosesPages = false;
 };

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
 
 #include "driver/platform.h"
 
@@ -16,11 +15,7 @@ bool TextOutput::Open() {
   return true;
 }
 
-void TextOutput::StartJob(int firstPage, int lastPage, std::function<void()> stop) {
-  first = firstPage;
-  last = lastPage;
-  pagesEnded = 0;
-  afterFormFeed = done = false;
+void TextOutput::StartJob(std::function<void()> stop) {
   stopJob = std::move(stop);
 }
 
@@ -34,30 +29,9 @@ ssize_t TextOutput::Write(void* self, const char* data, size_t size) {
   return static_cast<ssize_t>(size);
 }
 
-// Every page ends with a form feed and a newline, and the text holds no
-// other form feed: the page of each byte is known by counting them.
 void TextOutput::Take(const char* data, size_t size) {
-  std::string kept;
-  if (first > 1 || last != 0) {
-    for (size_t i = 0; i < size && !done; ++i) {
-      char c = data[i];
-      bool closing = c == '\n' && afterFormFeed;
-      int page = closing ? pagesEnded : pagesEnded + 1;
-      if (page >= first && (last == 0 || page <= last)) kept += c;
-      afterFormFeed = c == '\f';
-      if (afterFormFeed) ++pagesEnded;
-      if (closing && last != 0 && pagesEnded >= last) done = true;
-    }
-    data = kept.data();
-    size = kept.size();
-  }
   if (!writeError && size > 0 && !WriteAll(STDOUT_FILENO, data, size)) {
     writeError = errno ? errno : EIO;
     if (stopJob) stopJob();
-  }
-  if (done && stopJob) {
-    auto stop = std::move(stopJob);
-    stopJob = nullptr;
-    stop();
   }
 }

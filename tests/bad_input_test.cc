@@ -371,6 +371,11 @@ TEST_F(BadInput, ArchiveForms) {
       {{"-l", "1", "five.ps.gz"}, "", 0, pages(1, 1), ""},
       {{"-f", "2", "-l", "4", "five.pdf"}, "", 0, pages(2, 4), ""},
       {{"marked.pdf"}, "", 0, all, ""},
+      // Pages past the end: said, with how many there are.
+      {{"-f", "6", "five.ps.gz", "-f", "6", "five.pdf"}, "", 2, "",
+       Says("five.ps.gz") + "no page 6: the document has 5 pages\n" + Says("five.pdf") +
+           "no page 6: the document has 5 pages\n"},
+      {{"-f", "5", "-l", "9", "five.pdf"}, "", 0, pages(5, 5), ""},
       {{}, "newline.pdf.gz", 0, all, ""},
       {{"-f", "2", "-l", "3", "-"}, "five.pdf", 0, pages(2, 3), ""},
       {{"five.ps", "-l", "2", "five.ps", "-f", "5", "-l", "0", "five.ps"}, "", 0,
