@@ -3,6 +3,8 @@
 -dBATCH
 -dNOSAFER
 -dDELAYBIND
+-dNOOUTERSAVE
+-dNOGC
 -sstdout=%stderr
 -sDEVICE=nullpage
 -r72

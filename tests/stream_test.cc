@@ -1087,6 +1087,8 @@ newpath { (nopoint) show } stopped { report } if
 { show } stopped { report } if
 { (ab) ashow } stopped { report } if
 /Fails findfont 10 scalefont setfont { (ax) show } stopped { report } if
+{ (bx) show } stopped { report } if
+{ 0 0 32 (cx) widthshow } stopped { report } if
 countdictstack (dicts ) print =
 /Composite findfont 10 scalefont setfont <0041> show
 /Courier findfont 10 scalefont setfont (reported) show
@@ -1099,6 +1101,8 @@ count (stack ) print =
       "stackunderflow --show--\n"
       "stackunderflow --ashow--\n"
       "undefined --show--\n"
+      "undefined --show--\n"
+      "undefined --widthshow--\n"
       "dicts 3\n"
       "undefinedresult --show--\n"
       "stack 0\n",
@@ -1106,10 +1110,11 @@ count (stack ) print =
   // A string whose painting fails was reported before it was painted; its
   // directive is closed all the same, its end marked as where it failed.
   // One that ashow refuses for want of operands is not reported at all.
-  EXPECT_EQ((std::vector<std::string>{"ax", "reported"}), Pieces(j.stream));
+  // The strings after the first in its font fail on the fast path.
+  EXPECT_EQ((std::vector<std::string>{"ax", "bx", "cx", "reported"}), Pieces(j.stream));
   std::vector<bool> failed;
   for (auto& d : Only(j.stream, 'S')) failed.push_back(d.failed);
-  EXPECT_EQ((std::vector<bool>{true, false}), failed);
+  EXPECT_EQ((std::vector<bool>{true, true, true, false}), failed);
 }
 
 TEST_F(Prelude, PageOperatorsWriteTheirDirectives) {
