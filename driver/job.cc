@@ -156,6 +156,7 @@ void Job::ReadReport() {
   truncated = result.end == StreamEnd::truncated;
   unreadText = result.unreadText;
   pages = result.pages;
+  wroteText = result.wroteText;
   if (result.end == StreamEnd::malformed) {
     malformedMessage = result.message;
     Stop(StopReason::malformed);
@@ -198,6 +199,7 @@ JobResult Job::Judge() {
   end.truncated = truncated;
   end.unreadText = unreadText;
   end.pages = pages;
+  end.wroteText = wroteText;
   end.loadFailure = relay.SawLoadFailure();
   end.memoryError = relay.SawMemoryError() ||
                     (producer.stream == ReportStream::glyphs && WIFEXITED(end.producerStatus) &&

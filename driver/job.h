@@ -63,5 +63,6 @@ class Job {
   bool truncated = false, complete = false;
   bool unreadText = false;
   int pages = 0;  // that the report ended
+  bool wroteText = false;
   JobResult outcome = JobResult::failed;  // of a job that could not start
 };

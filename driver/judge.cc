@@ -26,6 +26,8 @@ std::string ScratchLimitReached(const Settings& settings) {
   return "scratch space limit of " + std::to_string(settings.scratchMegabytes) + " MB reached";
 }
 
+constexpr const char* kNoText = "no text";
+
 bool ExitedWell(int status) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -50,6 +52,7 @@ Verdict Judge(const JobEnd& end, const Settings& settings) {
       verdict.result = JobResult::fatal;
       return verdict;
     case StopReason::lastPage:
+      if (!end.wroteText) verdict.messages.push_back(kNoText);
       return verdict;
     case StopReason::decodeError:
     case StopReason::malformed:  // the reader says it is the report's fault
@@ -87,5 +90,8 @@ Verdict Judge(const JobEnd& end, const Settings& settings) {
     failed = true;
   }
   verdict.result = failed ? JobResult::failed : JobResult::converted;
+  // A document converted without a word, as a scan without its text is:
+  // in a batch of thousands, said so that it can be found.
+  if (!failed && !end.wroteText) verdict.messages.push_back(kNoText);
   return verdict;
 }

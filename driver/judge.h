@@ -26,6 +26,7 @@ struct JobEnd {
   bool truncated = false;    // it ended inside a directive
   bool unreadText = false;   // text in a composite font, which is not read
   int pages = 0;             // the pages its report ended
+  bool wroteText = false;    // some word of it was written
   bool memoryError = false;  // the producer told of running out of memory
   bool loadFailure = false;  // it could not load its libraries
 };

@@ -21,9 +21,11 @@ struct Case {
   std::vector<std::string> messages;
 };
 
+// A report read whole, that wrote some text.
 JobEnd Whole() {
   JobEnd end;
   end.complete = true;
+  end.wroteText = true;
   return end;
 }
 
@@ -80,6 +82,15 @@ TEST(Judge, EveryEndingHasItsVerdict) {
        JobResult::failed, {"memory limit of 200 MB reached"}},
       {"memory error, yet converted", With([](JobEnd& e) { e.memoryError = true; }),
        JobResult::converted, {}},
+      // A document without a word converts, and is named for it.
+      {"no text", With([](JobEnd& e) { e.wroteText = false; }), JobResult::converted,
+       {"no text"}},
+      {"no text on the pages asked for", With([](JobEnd& e) {
+         e.wroteText = false, e.stop = StopReason::lastPage;
+       }), JobResult::converted, {"no text"}},
+      {"no text, and failed", With([](JobEnd& e) {
+         e.wroteText = false, e.producerStatus = Exited(1);
+       }), JobResult::failed, {}},
       // A producer that cannot load its libraries under the limit.
       {"too little memory to start", With([](JobEnd& e) {
          e.loadFailure = true, e.producerStatus = Exited(127);

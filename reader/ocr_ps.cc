@@ -52,13 +52,17 @@ void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options,
       case Directive::page:
         words.EndPage();
         result.pages = page.PagesEnded();
+        result.wroteText = page.WroteWords();
         if (page.LastPageEnded()) {
           result.lastPageReached = true;
           return;
         }
         break;
       case Directive::unread: result.unreadText = true; break;
-      case Directive::end: words.EndText(); return;
+      case Directive::end:
+        words.EndText();
+        result.wroteText = page.WroteWords();
+        return;
     }
   }
 }
@@ -77,9 +81,11 @@ void ReadGlyphs(Source& in, std::FILE* out, const ConvertOptions& options,
   GlyphSource source(glyphs, words, [&] {
     result.pages = page.PagesEnded();
     result.lastPageReached = page.LastPageEnded();
+    result.wroteText = page.WroteWords();
     return !result.lastPageReached;
   });
   source.Read(in);
+  result.wroteText = page.WroteWords();
 }
 
 // Runs read(result), and tells how the stream ended.

@@ -29,6 +29,9 @@ struct ReportResult {
   int pages = 0;
   // The last page asked for ended, and the reader stopped there.
   bool lastPageReached = false;
+  // Some word was written: a document that paints no text (a scan without
+  // its text, a drawing) writes none.
+  bool wroteText = false;
 };
 
 // How the text is written: its character set, whether each page is laid

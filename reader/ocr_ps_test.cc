@@ -161,6 +161,9 @@ TEST(Reader, PagesAskedFor) {
     EXPECT_EQ(c.text, out.Written()) << what;
     EXPECT_EQ(c.pages, r.pages) << what;
     EXPECT_EQ(c.reached, r.lastPageReached) << what;
+    // Whether a word was written, of the pages asked for.
+    EXPECT_EQ(std::string(c.text).find_first_not_of("\f\n") != std::string::npos, r.wroteText)
+        << what;
   }
   // Nothing after the last page asked for is read, not even a directive
   // that breaks the format; before it, pages are counted up to the break.

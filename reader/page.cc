@@ -120,7 +120,7 @@ void PageStage::Put(const Word& w) {
     first.separator = Separator::none;
     sink_.Put(first);
   }
-  pageHasWords_ = true;
+  pageHasWords_ = wroteWords_ = true;
 }
 
 const Word& PageStage::Outgoing(Separator separator, std::string_view text) {
@@ -362,7 +362,7 @@ void PageStage::WriteLayout() {
       sink_.Put(Outgoing(Separator::none, text));
       cursor += static_cast<int64_t>(Characters(text));
       lastEnd = p.box.maxX;
-      pageHasWords_ = true;
+      pageHasWords_ = wroteWords_ = true;
     }
   }
   bool lineStart = true;

@@ -44,6 +44,8 @@ class PageStage {
   // last page break still belongs to the document, but no page ended.
   void EndText();
 
+  // Whether any word was written, on any page.
+  bool WroteWords() const { return wroteWords_; }
   // The pages ended so far, written or dropped.
   int PagesEnded() const { return pagesEnded_; }
   // Whether the last page asked for has ended: nothing after it is written.
@@ -90,6 +92,7 @@ class PageStage {
   int pagesEnded_ = 0;
   bool dropping_;  // the page being painted is not written
   bool pageHasWords_ = false;  // written to the sink
+  bool wroteWords_ = false;    // on any page
   bool streaming_ = false;     // the page outgrew what is held
   std::vector<Held> words_;
   std::string bytes_;

@@ -115,9 +115,9 @@ TEST_F(BadInput, Documents) {
   } cases[] = {
       {"missing.ps", "", false, 1, "", "cannot open: No such file or directory\n"},
       {"folder.ps", "", false, 1, "", "cannot open: Is a directory\n"},
-      {"empty.ps", "", true, 0, "", ""},
+      {"empty.ps", "", true, 0, "", "no text"},
       // A device reads as its bytes, like an empty file.
-      {"/dev/null", "", false, 0, "", ""},
+      {"/dev/null", "", false, 0, "", "no text"},
       {"random.ps", random, true, 1, "", "Error: /"},
       {"truncated.ps", kFont + "72 720 moveto (first) show showpage\n72 700 moveto (sec", true, 1,
        "first\n\f\n", "Error: /syntaxerror"},

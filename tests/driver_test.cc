@@ -311,8 +311,9 @@ TEST_F(Driver, ExitStatusAndMessages) {
     int status;
     std::string out, err;
   } cases[] = {
-      // The exit status counts the inputs that failed.
-      {"every job ran", page, {}, 0, "\f\n\f\n", ""},
+      // The exit status counts the inputs that failed; one converted
+      // without a word is told as such.
+      {"every job ran", page, {}, 0, "\f\n\f\n", a + "no text\n" + b + "no text\n"},
       {"an interpreter failed", page, {{"FAKE_GS_STATUS", "1"}}, 2, "\f\n\f\n", ""},
       {"stream cut inside a directive", cut, {}, 2, "\f\n\f\n",
        a + "the interpreter's report ends inside a directive\n" +
@@ -333,13 +334,15 @@ TEST_F(Driver, ExitStatusAndMessages) {
        a + "interpreter killed by signal 11 (Segmentation fault)\n" + b +
            "interpreter killed by signal 11 (Segmentation fault)\n"},
       {"the interpreter's own messages", page, {{"FAKE_GS_ERR", "one\\n\\ntwo"}}, 0, "\f\n\f\n",
-       a + "one\n" + a + "\n" + a + "two\n" + b + "one\n" + b + "\n" + b + "two\n"},
+       a + "one\n" + a + "\n" + a + "two\n" + a + "no text\n" + b + "one\n" + b + "\n" + b +
+           "two\n" + b + "no text\n"},
       // Every line on standard error is one the converter wrote.
       {"control characters", page,
        {{"FAKE_GS_ERR", "\\033]0;title\\007\\rquillon: x.ps: forged\\000\\n\\302\\233\\177"}}, 0,
        "\f\n\f\n",
-       a + "\\033]0;title\\007\\015quillon: x.ps: forged\\000\n" + a + "\\302\\233\\177\n" + b +
-           "\\033]0;title\\007\\015quillon: x.ps: forged\\000\n" + b + "\\302\\233\\177\n"},
+       a + "\\033]0;title\\007\\015quillon: x.ps: forged\\000\n" + a + "\\302\\233\\177\n" + a +
+           "no text\n" + b + "\\033]0;title\\007\\015quillon: x.ps: forged\\000\n" + b +
+           "\\302\\233\\177\n" + b + "no text\n"},
   };
   for (const auto& c : cases) {
     RunOptions o;
@@ -375,15 +378,16 @@ TEST_F(Driver, FailuresNameWhatFailed) {
        Says("-") + "temporary directory /nonexistent: No such file or directory\n"},
       // The later files are still converted.
       {"missing document", {"missing.ps", "a.ps"}, {}, 1, "\f\n",
-       Says("missing.ps") + "cannot open: No such file or directory\n"},
+       Says("missing.ps") + "cannot open: No such file or directory\n" + Says("a.ps") + "no text\n"},
       {"directory", {"folder.ps", "a.ps"}, {}, 1, "\f\n",
-       Says("folder.ps") + "cannot open: Is a directory\n"},
+       Says("folder.ps") + "cannot open: Is a directory\n" + Says("a.ps") + "no text\n"},
       {"two missing", {"missing.ps", "a.ps", "gone.ps"}, {}, 2, "\f\n",
-       Says("missing.ps") + "cannot open: No such file or directory\n" + Says("gone.ps") +
-           "cannot open: No such file or directory\n"},
+       Says("missing.ps") + "cannot open: No such file or directory\n" + Says("a.ps") +
+           "no text\n" + Says("gone.ps") + "cannot open: No such file or directory\n"},
       // A name is shown with its control characters escaped.
       {"name with control characters", {"new\nline\033[2J.ps", "a.ps"}, {}, 1, "\f\n",
-       Says("new\\012line\\033[2J.ps") + "cannot open: No such file or directory\n"},
+       Says("new\\012line\\033[2J.ps") + "cannot open: No such file or directory\n" +
+           Says("a.ps") + "no text\n"},
   };
   for (const auto& c : cases) {
     RunOptions o;
@@ -540,7 +544,8 @@ TEST_F(Driver, BrokenCompressionIsOneLine) {
     RunResult r = Quillon({name, "a.ps"}, o);
     EXPECT_EQ(1, r.status) << name;
     EXPECT_EQ(0u, r.err.rfind(Says(name) + "cannot decompress: ", 0)) << r.err;
-    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+    // One line, and after it only the next file's notice that it had no text.
+    EXPECT_EQ(Says("a.ps") + "no text\n", r.err.substr(r.err.find('\n') + 1)) << r.err;
     EXPECT_EQ("\f\n", r.out.substr(r.out.size() - 2)) << "the next file is converted: " << name;
     EXPECT_TRUE(ListDir(tmp).empty()) << name;
   }
@@ -573,7 +578,8 @@ TEST_F(Driver, LeftoverChildrenEndWithTheJob) {
   EXPECT_FALSE(r.hung);
   EXPECT_EQ(0, r.status) << r.err;
   EXPECT_EQ("\f\n\f\n", r.out);
-  EXPECT_EQ(Says("a.ps") + "message\n" + Says("b.ps") + "message\n", r.err);
+  EXPECT_EQ(Says("a.ps") + "message\n" + Says("a.ps") + "no text\n" + Says("b.ps") + "message\n" +
+                Says("b.ps") + "no text\n", r.err);
   std::istringstream pids(ReadFile(pidFile));
   pid_t gs = 0, left = 0;
   pids >> gs >> left;
