@@ -12,4 +12,8 @@ struct Face {
   Pair descent, ascent;  // from the baseline to the bottom and to the top of its box
   double wordSpace;      // the length of its space character's advance; 0 when it has none
   double em;             // its em, by which gaps are judged: |yUnit| in most fonts
+  // Its glyphs come each at the place the document gives it, with its own
+  // advance (as in a PDF), not spread from a string's ends: a gap inside a
+  // word is a kern alone, and a narrower gap breaks a word.
+  bool placedExactly = false;
 };

@@ -258,6 +258,7 @@ const Face& GlyphSource::FaceFor(int32_t font, const int64_t (&matrix)[4]) {
   f.ascent = Times(f.yUnit, top);
   f.em = std::hypot(f.yUnit.x, f.yUnit.y);
   f.wordSpace = info.space > 0 ? info.space * std::hypot(f.xUnit.x, f.xUnit.y) : 0;
+  f.placedExactly = true;
   faceIndex_.emplace(key, &f);
   return f;
 }

@@ -54,6 +54,18 @@ TEST(GlyphSource, Text) {
       {"a gap of a word space without a space glyph breaks the word too",
        "P 61200 79200\n" + kFont + Glyphs(U"ab", 10) + Glyphs(U"cd", 23) + "E\n",
        "ab cd\n\f\n", "ab cd\n\f\n"},
+      // Glyphs stand where the PDF put them: a word space that TeX shrank
+      // to 0.17 em breaks the word, a kern does not, and an italic
+      // correction where the font changes does not either.
+      {"a shrunk word space in a font without a space",
+       "P 61200 79200\nF 0 0 7500 -2500 -2500 7500 0 TeX\nS 0 100000 0 0 -100000 0\n" +
+           Glyphs(U"ab", 10) + Glyphs(U"cd", 21.7) + Glyphs(U"ef", 32.2) + "E\n",
+       "ab cdef\n\f\n", "ab cdef\n\f\n"},
+      {"an italic correction at a change of font",
+       "P 61200 79200\n" + kFont + Glyphs(U"[x", 10) +
+           "F 1 2500 7500 -2500 -2500 7500 0 Italic\nS 1 100000 0 0 -100000 0\n" +
+           Glyphs(U"y", 21.9) + "S 0 100000 0 0 -100000 0\n" + Glyphs(U"]", 28.8) + "E\n",
+       "[xy]\n\f\n", "[xy]\n\f\n"},
       {"a ligature's further characters follow its glyph",
        "P 61200 79200\n" + kFont + "W 7 5000\nG 1000 10000 7 102\nC 105\n" +
            Glyphs(U"ne", 15) + "E\n",

@@ -44,8 +44,27 @@ struct GapLimits {
   double join, split;  // gaps below join stay in the word, from split on they break it
 };
 
+// Where each glyph stands where the document put it, kerns inside words
+// stay below kExactJoinEm, and a typesetter's word space, shrunk to fit a
+// line (TeX to 2/3 of it, 0.17 em in Palatino), is wider than
+// kExactSplitEm; between them, and within a fraction kExactWordSpace of a
+// font's space, the advances decide.
+constexpr double kExactJoinEm = 0.1;
+constexpr double kExactSplitEm = 0.15;
+constexpr double kExactWordSpace = 0.6;
+
 GapLimits Limits(const Face& f, bool fontChange) {
   if (f.em <= 0) return {0, std::numeric_limits<double>::infinity()};
+  if (f.placedExactly) {
+    double split = f.wordSpace > 0
+                       ? std::clamp(kExactWordSpace * f.wordSpace, kExactJoinEm * f.em,
+                                    kExactSplitEm * f.em)
+                       : kExactSplitEm * f.em;
+    // Where the font changes, an italic correction is a gap as wide as
+    // the typesetter makes it, as anywhere.
+    double join = fontChange ? kFontChangeEm * f.em : kExactJoinEm * f.em;
+    return {join, std::max(join, split)};
+  }
   if (f.wordSpace <= 0) return {kThinSpaceEm * f.em, kWordSpaceEm * f.em};
   double join = std::clamp(kInWordSpace * f.wordSpace, kThinSpaceEm * f.em, kInWordEm * f.em);
   if (fontChange) join = std::max(join, kFontChangeEm * f.em);
@@ -153,8 +172,9 @@ bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Face& f,
   double ay = kJoinFraction * std::min(std::abs(wy), std::abs(sy));
   double gx = start.x - we.x;
   double gy = start.y - we.y;
-  // The word's font and the string's: the narrower word space counts.
-  bool fontChange = &f != &wf;
+  // The word's font and the string's: the narrower word space counts. Of
+  // glyphs placed one by one, the font changes where the last one's does.
+  bool fontChange = &f != &wf || (f.placedExactly && &f != word_.lastFace);
   GapLimits a = Limits(wf, fontChange), b = Limits(f, fontChange);
   double join = std::min(a.join, b.join), split = std::min(a.split, b.split);
   double reach = std::clamp(ax * ax + ay * ay, join * join, split * split);
@@ -332,12 +352,13 @@ void WordAssembler::AddString(const Face& f, Pair start, Pair end, const Text& t
                            {word_.end.x - word_.start.x, word_.end.y - word_.start.y}) < 0;
       if (!endsShort) word_.end = raisedAccent ? Pair{end.x, word_.end.y} : end;
       word_.endsOperator = isOperator;
+      word_.lastFace = &f;
       return;
     }
     WriteWord();
   }
   word_.text = text;
-  word_.face = &f;
+  word_.face = word_.lastFace = &f;
   word_.start = start;
   word_.end = end;
   word_.rightToLeft = RightToLeft(text);

@@ -65,6 +65,7 @@ class WordAssembler {
   struct Pending {
     Text text;  // empty: none
     const Face* face = nullptr;
+    const Face* lastFace = nullptr;  // of its last piece
     Pair start{}, end{};
     // It grew leftward, glyph by glyph, as right-to-left text is placed:
     // its text is in logical order.
