@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,9 @@ constexpr int kUsage = 2;
 constexpr int kNeedsPassword = 3;  // encrypted, and no password given opens it
 constexpr int kPagesLost = 4;      // some page could not be read; the rest was written
 constexpr int kOutOfMemory = 5;    // it ran out of memory: said by the status alone
+
+// The replacement character, for a glyph the library knows no text of.
+constexpr int kUnknown = 0xFFFD;
 
 // What the library keeps of fonts and pictures between pages.
 constexpr size_t kStoreBytes = 64 << 20;
@@ -90,8 +94,29 @@ std::string Word(const char* name) {
   return w.empty() ? "-" : w;
 }
 
+// The characters that a glyph's name gives by the glyph list's rules: the
+// name up to a dot (a.sups, zero.oldstyle), each part between underscores
+// one character (f_f_i). None for a name of digits alone, which is a glyph
+// number, not a name.
+std::vector<int> CharactersOfName(const char* name) {
+  std::vector<int> characters;
+  std::string base(name, std::strcspn(name, "."));
+  if (base.empty() || base.find_first_not_of("0123456789") == std::string::npos) return characters;
+  for (size_t at = 0; at <= base.size();) {
+    size_t end = std::min(base.find('_', at), base.size());
+    int c = fz_unicode_from_glyph_name(base.substr(at, end - at).c_str());
+    if (c <= 0 || c == kUnknown) return {};
+    characters.push_back(c);
+    at = end + 1;
+  }
+  return characters;
+}
+
 struct FontState {
   int number;
+  // Glyphs the document gives no text for, by id: the characters of their
+  // names, found once.
+  std::unordered_map<int, std::vector<int>> named;
   std::vector<bool> measured;  // by glyph id: its advance went out
   std::vector<bool> measuredVertical;
 };
@@ -211,13 +236,29 @@ void Report(fz_context* ctx, fz_device* base, const fz_text* text, fz_matrix ctm
       }
       Measure(ctx, dev, span->font, font, item.gid, wmode);
       fz_point p = fz_transform_point_xy(item.x, item.y, ctm);
+      // Without text from the document, the glyph's name may say it.
+      const std::vector<int>* named = nullptr;
+      if (item.ucs == kUnknown) {
+        auto found = font.named.find(item.gid);
+        if (found == font.named.end()) {
+          char name[64] = "";
+          fz_get_glyph_name(ctx, span->font, item.gid, name, sizeof name);
+          found = font.named.emplace(item.gid, CharactersOfName(name)).first;
+        }
+        if (!found->second.empty()) named = &found->second;
+      }
       // G x y glyph character
       out.Put('G');
       out.Scaled(p.x, kPlaceScale);
       out.Scaled(p.y, kPlaceScale);
       out.Int(item.gid);
-      out.Int(item.ucs);
+      out.Int(named ? named->front() : item.ucs);
       out.Put('\n');
+      for (size_t k = 1; named && k < named->size(); ++k) {
+        out.Put('C');
+        out.Int((*named)[k]);
+        out.Put('\n');
+      }
     }
   }
 }
