@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the reader as a report stream, in both character
-// sets, through a descriptor and from memory: every input must end as
-// complete, truncated or malformed, with no memory fault.
+// sets, through a descriptor and from memory, and laid out on the grid with
+// some pages dropped: every input must end as complete, truncated or
+// malformed, with no memory fault.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -17,6 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   lseek(stream, 0, SEEK_SET);
   ConvertReport(stream, sink, Charset::latin1);
-  ConvertReport(std::string_view(reinterpret_cast<const char*>(data), size), sink, Charset::utf8);
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  ConvertReport(bytes, sink, Charset::utf8);
+  ConvertReport(bytes, sink,
+                ConvertOptions{.charset = Charset::utf8, .layout = true, .firstPage = 2,
+                               .lastPage = 3});
   return 0;
 }
