@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the reader, as a report stream and as a glyph
-// stream, in both character sets, as words and laid out, through a
-// descriptor and from memory: every input must end as complete, truncated
-// or malformed, with no memory fault.
+// stream, in both character sets, as words and laid out on the grid with
+// some pages dropped, through a descriptor and from memory: every input
+// must end as complete, truncated or malformed, with no memory fault.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -17,11 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ftruncate(stream, 0) != 0 || pwrite(stream, data, size, 0) != static_cast<ssize_t>(size))
     return 0;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  // Which of the four ways a run takes, from its first byte, so that each
-  // input is read both from a descriptor and from memory.
+  // Which way each run goes comes from the first byte, so that every input
+  // is read both from a descriptor and from memory.
   const int way = size > 0 ? data[0] & 3 : 0;
-  const ConvertOptions options{way & 1 ? Charset::utf8 : Charset::latin1, (way & 2) != 0};
-  const ConvertOptions other{way & 1 ? Charset::latin1 : Charset::utf8, (way & 2) == 0};
+  const ConvertOptions options{.charset = way & 1 ? Charset::utf8 : Charset::latin1,
+                               .layout = (way & 2) != 0};
+  const ConvertOptions other{.charset = way & 1 ? Charset::latin1 : Charset::utf8,
+                             .layout = (way & 2) == 0,
+                             .firstPage = 2,
+                             .lastPage = 3};
   lseek(stream, 0, SEEK_SET);
   ConvertReport(stream, sink, options);
   ConvertReport(bytes, sink, other);

@@ -123,24 +123,13 @@ void PageStage::Put(const Word& w) {
   pageHasWords_ = wroteWords_ = true;
 }
 
-const Word& PageStage::Outgoing(Separator separator, std::string_view text) {
-  out_.text = text;
-  out_.separator = separator;
-  out_.leftward = out_.joinedLeft = false;
-  return out_;
-}
-
-void PageStage::Put(Separator separator, const Held& h) {
-  std::string_view text = TextOf(h);
-  if (!h.leftward) {
-    Put(Outgoing(separator, text));
-    return;
-  }
-  Outgoing(separator, text.substr(0, h.leftSize));
+void PageStage::PutLeftward(Separator separator, const Held& h) {
+  const std::string_view text = TextOf(h);
   out_.leftward = true;
   out_.joinedLeft = h.joinedLeft;
-  Put(out_);
-  if (h.leftSize < h.size) Put(Outgoing(Separator::none, text.substr(h.leftSize)));
+  PutOut(separator, text.substr(0, h.leftSize));
+  out_.leftward = out_.joinedLeft = false;
+  if (h.leftSize < h.size) PutOut(Separator::none, text.substr(h.leftSize));
 }
 
 void PageStage::Add(const Word& w) {
@@ -359,7 +348,9 @@ void PageStage::WriteLayout() {
       if (cursor > 0 && column <= cursor) column = p.joinedLeft ? cursor : cursor + 1;
       if (column > cursor) sink_.PutSpaces(static_cast<size_t>(column - cursor));
       cursor = column;
-      sink_.Put(Outgoing(Separator::none, text));
+      out_.text = text;
+      out_.separator = Separator::none;
+      sink_.Put(out_);
       cursor += static_cast<int64_t>(Characters(text));
       lastEnd = p.box.maxX;
       pageHasWords_ = wroteWords_ = true;

@@ -83,8 +83,21 @@ class PageStage {
   bool MayHoldFigure() const;
   size_t Characters(std::string_view text) const;
   void Put(const Word& w);
-  void Put(Separator separator, const Held& h);
-  const Word& Outgoing(Separator separator, std::string_view text);
+  // A held word, after separator.
+  void Put(Separator separator, const Held& h) {
+    if (h.leftward) [[unlikely]] {
+      PutLeftward(separator, h);
+      return;
+    }
+    PutOut(separator, TextOf(h));
+  }
+  void PutLeftward(Separator separator, const Held& h);
+  void PutOut(Separator separator, std::string_view text) {
+    out_.text = text;
+    out_.separator = pageHasWords_ ? separator : Separator::none;
+    sink_.Put(out_);
+    pageHasWords_ = true;
+  }
   std::string_view TextOf(const Held& h) const { return {bytes_.data() + h.offset, h.size}; }
 
   TextSink& sink_;
@@ -97,7 +110,8 @@ class PageStage {
   std::vector<Held> words_;
   std::string bytes_;
   std::vector<std::pair<size_t, size_t>> lines_;  // of the page being written
-  // The word passed on to the sink, one at a time. The sink reads no box:
-  // it has none.
+  // The word passed on to the sink, one at a time: placed as usual but
+  // while a word placed leftward is passed on. The sink reads no box: it
+  // has none.
   Word out_{};
 };

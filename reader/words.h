@@ -8,8 +8,8 @@
 // (a source cuts its strings at the font's space character; a glyph placed
 // on its own is a piece of its own). It comes as
 //   face   how its font is set on the page (reader/face.h); the assembler
-//          knows a font by the face's address, which must stay the same,
-//          and the face alive, for the whole job;
+//          knows a font by its face's address, so the face stays alive,
+//          at that address, for the whole job;
 //   start  its first glyph's origin, and
 //   end    where its last glyph's advance ends, on the page's device space
 //          (1/72 inch, y growing down the page): end - start is its
@@ -61,7 +61,7 @@ class WordAssembler {
   static constexpr size_t kLongestWord = 64 * 1024;
 
  private:
-  // The word that strings join until one does not.
+  // The word that pieces join until one does not.
   struct Pending {
     Text text;  // empty: none
     const Face* face = nullptr;
