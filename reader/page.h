@@ -96,7 +96,7 @@ class PageStage {
     out_.text = text;
     out_.separator = pageHasWords_ ? separator : Separator::none;
     sink_.Put(out_);
-    pageHasWords_ = true;
+    pageHasWords_ = wroteWords_ = true;
   }
   std::string_view TextOf(const Held& h) const { return {bytes_.data() + h.offset, h.size}; }
 
