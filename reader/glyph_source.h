@@ -83,7 +83,7 @@ class GlyphSource {
   const char* data_ = nullptr;
   size_t pos_ = 0, len_ = 0;
 
-  std::vector<FontInfo> fonts_;
+  std::deque<FontInfo> fonts_;  // at fixed addresses: the current span points at one
   size_t advances_ = 0;  // slots of the fonts' advance tables
   // The faces of this page's spans, each at a fixed address for the word
   // assembler, which knows a font by it; made again each page.

@@ -87,6 +87,10 @@ TEST(GlyphSource, Text) {
        "G 1000 10000 118 118\nG 1500 10000 28 28\nG 2000 10000 118 118\nG 2500 10000 101 101\n"
        "G 3000 10000 255 255\nE\n",
        "vfive\xC3\x9F\n\f\n", "vfive\xDF\n\f\n"},
+      {"a font introduced inside a span leaves the span's font as it was",
+       "P 61200 79200\n" + kFont + "F 1 0 0 0 0 0 0 b\nF 2 0 0 0 0 0 0 c\n" + Glyphs(U"ok", 10) +
+           "E\n",
+       "ok\n\f\n", "ok\n\f\n"},
       {"pages that were not read end empty, each with its form feed",
        "E\nE\nP 61200 79200\n" + kFont + Glyphs(U"x", 10) + "E\n", "\f\n\f\nx\n\f\n",
        "\f\n\f\nx\n\f\n"},
