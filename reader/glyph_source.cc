@@ -33,6 +33,9 @@ constexpr int64_t kReplacement = 0xFFFD;
 // A font's box sizes its lines when it stands this high, in ems, and no
 // deeper than the deepest that sizes a line; else ascender and descender.
 constexpr double kLowestBox = 0.5, kTallestBox = 4, kDeepestBox = 1.5;
+// A font's box reaches this many of its ems from its lowest descender to
+// its highest accent, as TeX's do.
+constexpr double kBoxPerEm = 1.2;
 // A font that gives neither: its lines' usual reach.
 constexpr double kUsualDescent = -0.2, kUsualAscent = 0.8;
 
@@ -247,16 +250,25 @@ const Face& GlyphSource::FaceFor(int32_t font, const int64_t (&matrix)[4]) {
              static_cast<double>(matrix[1]) / kFineScale};
   f.yUnit = {static_cast<double>(matrix[2]) / kFineScale,
              static_cast<double>(matrix[3]) / kFineScale};
+  // A Type 3 font may draw its glyphs in units of its own, its matrix then
+  // holding no size (matplotlib's through a PDF): a box many ems tall
+  // gives its em.
+  double units = 1;
+  if (info.type3 && info.top - info.bottom > kTallestBox)
+    units = (info.top - info.bottom) / kBoxPerEm;
+  const auto sizes = [&](double bottom, double top) {
+    const double height = (top - bottom) / units;
+    return height >= kLowestBox && height <= kTallestBox && bottom <= 0 && top > 0;
+  };
   double bottom = info.bottom, top = info.top;
-  if (!(top - bottom >= kLowestBox && top - bottom <= kTallestBox && bottom <= 0 && top > 0)) {
+  if (!sizes(bottom, top)) {
     bottom = info.descent, top = info.ascent;
-    if (!(top - bottom >= kLowestBox && top - bottom <= kTallestBox && bottom <= 0 && top > 0))
-      bottom = kUsualDescent, top = kUsualAscent;
+    if (!sizes(bottom, top)) bottom = kUsualDescent * units, top = kUsualAscent * units;
   }
-  bottom = std::max(bottom, -kDeepestBox);
+  bottom = std::max(bottom, -kDeepestBox * units);
   f.descent = Times(f.yUnit, bottom);
   f.ascent = Times(f.yUnit, top);
-  f.em = std::hypot(f.yUnit.x, f.yUnit.y);
+  f.em = std::hypot(f.yUnit.x, f.yUnit.y) * units;
   f.wordSpace = info.space > 0 ? info.space * std::hypot(f.xUnit.x, f.xUnit.y) : 0;
   f.placedExactly = true;
   faceIndex_.emplace(key, &f);

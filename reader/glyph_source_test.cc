@@ -91,6 +91,15 @@ TEST(GlyphSource, Text) {
        "P 61200 79200\n" + kFont + "F 1 0 0 0 0 0 0 b\nF 2 0 0 0 0 0 0 c\n" + Glyphs(U"ok", 10) +
            "E\n",
        "ok\n\f\n", "ok\n\f\n"},
+      // A Type 3 font drawn in units of its own, as matplotlib's come
+      // through a PDF: its box, not its unit matrix, says how big it is,
+      // so that a subscript in it stays with its letter.
+      {"a Type 3 font whose matrix holds no size",
+       "P 61200 79200\nF 0 35000 123000 -46000 -46000 123000 1 T3\nS 0 10000 0 0 -10000 0\n"
+       "W 118 60000\nW 48 64000\nW 32 32000\n"
+       "G 1000 10000 118 118\nS 0 7000 0 0 -7000 0\nG 1600 10160 48 48\n"
+       "S 0 10000 0 0 -10000 0\nG 2048 10000 32 32\nG 2400 10000 118 118\nE\n",
+       "v0 v\n\f\n", "v0 v\n\f\n"},
       {"pages that were not read end empty, each with its form feed",
        "E\nE\nP 61200 79200\n" + kFont + Glyphs(U"x", 10) + "E\n", "\f\n\f\nx\n\f\n",
        "\f\n\f\nx\n\f\n"},
