@@ -230,7 +230,8 @@ same_calls xargs all
 messages_name_broken xargs
 
 # Runs at once in one TMPDIR, each with its own prelude files: a page with
-# text in three directions, read in three orientations by turns.
+# text in three directions, read in three orientations by turns, as
+# PostScript, compressed and as a PDF, 200 of them mixed.
 cat > turned.ps <<'EOF'
 %!PS
 /Times-Roman findfont 12 scalefont setfont
@@ -240,16 +241,22 @@ gsave 300 300 translate 90 rotate 0 0 moveto (running up the page) show
 gsave 500 600 translate -90 rotate 0 0 moveto (running down the page) show grestore
 showpage
 EOF
+gzip -c turned.ps > turned.ps.gz
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile=turned.pdf turned.ps
 options=(-portrait -landscape -landscapeOther)
-for o in "${options[@]}"; do "$build/quillon" "$o" turned.ps > "want$o"; done
+documents=(turned.ps turned.ps.gz turned.pdf)
+for o in "${options[@]}"; do
+  for d in "${documents[@]}"; do "$build/quillon" "$o" "$d" > "want$o$d"; done
+done
 mkdir at-once
-for i in $(seq 0 47); do
-  quillon "${options[i % 3]}" turned.ps > "at-once/$i" 2>> at-once.err &
+for i in $(seq 0 199); do
+  quillon "${options[i % 3]}" "${documents[i / 3 % 3]}" > "at-once/$i" 2>> at-once.err &
 done
 wait
 [ ! -s at-once.err ] || fail "at once: $(head -3 at-once.err)"
-for i in $(seq 0 47); do
-  cmp -s "want${options[i % 3]}" "at-once/$i" || fail "at once: run $i (${options[i % 3]}) differs from its run alone"
+for i in $(seq 0 199); do
+  o=${options[i % 3]} d=${documents[i / 3 % 3]}
+  cmp -s "want$o$d" "at-once/$i" || fail "at once: run $i ($o $d) differs from its run alone"
 done
 [ -z "$(ls -A tmp)" ] || fail "at once: left in TMPDIR: $(ls -A tmp)"
 echo "archive recipes: ok"
