@@ -1,8 +1,10 @@
 #include "driver/pdf_reader.h"
 
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "driver/platform.h"
@@ -13,6 +15,9 @@ namespace {
 constexpr int kNeedsPassword = 3;
 constexpr int kPagesLost = 4;
 constexpr int kOutOfMemory = 5;
+// What it needs beyond its own file, which it maps whole (the library's
+// fonts are in it), to start at all.
+constexpr uint64_t kStartBytes = 4 << 20;
 
 std::string Directory(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -43,6 +48,15 @@ bool StartPdfReader(const ProducerContext& context, Fd pdf, Producer* producer,
     return Failed(failure, "cannot read a PDF: quillon-pdf is not installed beside quillon", true);
   const ChildFiles& files = context.files;
   const Settings& settings = context.settings;
+  // Under a smaller limit its loader would fail before a word of its own.
+  struct stat st;
+  const uint64_t limit = settings.memoryMegabytes << 20;
+  if (limit && stat(program.c_str(), &st) == 0 &&
+      limit < static_cast<uint64_t>(st.st_size) + kStartBytes)
+    return Failed(failure,
+                  "memory limit of " + std::to_string(settings.memoryMegabytes) +
+                      " MB is too small to start the PDF reader",
+                  false);
   Fd reportRead, reportWrite;
   if (!MakePipe(&reportRead, &reportWrite))
     return Failed(failure, SystemError("cannot make a pipe for the report"), true);

@@ -453,6 +453,23 @@ TEST_F(BadInput, LimitsEndOneDocument) {
   close(writer);
 }
 
+// A memory limit that leaves no room for the interpreter's or the PDF
+// reader's libraries is said in those words, not in the loader's.
+TEST_F(BadInput, MemoryTooSmallToStart) {
+  WriteFile(dir + "/fine.ps", kFont + "72 720 moveto (fine) show showpage\n");
+  ASSERT_EQ(0, std::system(("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile=" +
+                            dir + "/fine.pdf " + dir + "/fine.ps")
+                               .c_str()));
+  RunResult r = ::Run({QUILLON, "-memory", "8", "fine.ps", "fine.pdf", "-memory", "0", "fine.ps"},
+                      InDir());
+  EXPECT_EQ(2, r.status);
+  EXPECT_EQ("fine\n\f\n", r.out);
+  EXPECT_EQ(Says("fine.ps") + "memory limit of 8 MB is too small to start the interpreter\n" +
+                Says("fine.pdf") + "memory limit of 8 MB is too small to start the PDF reader\n",
+            r.err);
+  ExpectNothingLeft("too little memory");
+}
+
 // The time limit is the whole job's: first bytes that come late on a FIFO
 // whose writer stays take from it what they took, PostScript, compressed
 // or a PDF. Measured loosely: the job ends well before the limit and the
