@@ -12,13 +12,26 @@
 
 namespace {
 
+// The metrics and the encoding of a font whose printable characters all
+// advance half an em, as QM and QE give them.
+std::string FontHead() {
+  std::string s = "QM 1 -16800 -21800 100000 89800 ";
+  for (int c = 0; c < 256; ++c) {
+    if (c % 8 == 0) s += '\n';
+    s.append(c < 32 ? "0 0 " : "50000 0 ");
+  }
+  s.append("\nQE 1 256 ");
+  for (int c = 0; c < 256; ++c) {
+    if (c % 16 == 0) s += '\n';
+    s.append(std::to_string(c < 32 ? 0 : c)).append(" ");
+  }
+  return s;
+}
+
 // A stream shaped like a typeset book: one font, lines of words at 12 pt
 // leading, 50 lines a page.
 std::string BookStream(int pages) {
-  std::string s = "QM 1 -16800 -21800 100000 89800 ";
-  for (int c = 0; c < 256; ++c) s += (c % 8 ? "" : "\n") + std::to_string(c < 32 ? 0 : 50000) + " 0 ";
-  s += "\nQE 1 256 ";
-  for (int c = 0; c < 256; ++c) s += (c % 16 ? "" : "\n") + std::to_string(c < 32 ? 0 : c) + " ";
+  std::string s = FontHead();
   s += "\nQF 1 1000 0 0 -1000 1 1 32 \n";
   const char* words[] = {"The", "report", "stream", "carries", "every", "painted", "string,",
                          "its", "font", "and", "position;", "quillon", "joins", "them."};
@@ -43,11 +56,7 @@ std::string BookStream(int pages) {
 // letters, each letter placed left of the one before it, each word left
 // of the word before it.
 std::string LeftwardStream(int words) {
-  std::string s = "QM 1 -16800 -21800 100000 89800 ";
-  for (int c = 0; c < 256; ++c)
-    s += (c % 8 ? "" : "\n") + std::string(c < 32 ? "0" : "50000") + " 0 ";
-  s += "\nQE 1 256 ";
-  for (int c = 0; c < 256; ++c) s += (c % 16 ? "" : "\n") + std::to_string(c < 32 ? 0 : c) + " ";
+  std::string s = FontHead();
   s += "\nQU 1 2 \n65 1 1488 \n66 1 1489 \nQF 1 1000 0 0 -1000 1 1 32 \n";
   int64_t x = 10000 + int64_t{1300} * words;
   for (int w = 0; w < words; ++w, x -= 1300) {

@@ -151,8 +151,9 @@ TEST(GlyphSource, BrokenStreams) {
     SCOPED_TRACE(c.stream);
     Converted r = Convert(c.stream);
     EXPECT_EQ(r.result.end, c.end);
-    if (c.end == StreamEnd::malformed)
+    if (c.end == StreamEnd::malformed) {
       EXPECT_EQ(r.result.message, "malformed report from the interpreter: " + c.message);
+    }
   }
 }
 

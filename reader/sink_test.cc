@@ -109,13 +109,13 @@ TEST(TextSink, LeftwardWordsInVisualOrder) {
   for (const auto& c : cases) EXPECT_EQ(c.out, Sunk(c.in)) << c.what;
   // A long run, each word left of the one before.
   std::vector<std::string> texts;
-  for (int i = 0; i < 20000; ++i) texts.push_back("w" + std::to_string(i));
+  for (int i = 0; i < 20000; ++i) texts.push_back(std::string("w").append(std::to_string(i)));
   std::vector<Word> words = {W(texts[0], N)};
-  std::string want = texts[0];
-  for (size_t i = 1; i < texts.size(); ++i) {
-    words.push_back(Left(texts[i]));
-    want = texts[i] + " " + want;
-  }
+  for (size_t i = 1; i < texts.size(); ++i) words.push_back(Left(texts[i]));
+  // Read from the last word back to the first.
+  std::string want;
+  for (size_t i = texts.size() - 1; i > 0; --i) want += texts[i] + " ";
+  want += texts[0];
   EXPECT_EQ(want + "\n", Sunk(words));
 }
 
