@@ -1,7 +1,9 @@
 // Cutting strings at their font's space.
 #include "reader/cutter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -72,18 +74,43 @@ void StringCutter::Add(const Font& f, const StringDirective& s) {
   }
   const int space = f.spaceCode;
   const size_t n = s.last && s.failed ? Painted(f, s) : s.bytes.size();
-  for (char b : s.bytes.substr(0, n)) {
-    const auto c = static_cast<unsigned char>(b);
+  const std::string_view bytes = s.bytes.substr(0, n);
+  for (size_t i = 0; i < n;) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
     // A piece ends where its last letter does, without the spacing after it.
     if (c == space) {
       if (pieceBytes_ > 0) EndPiece(Rounded({at_.x - lastSpacing_.x, at_.y - lastSpacing_.y}));
-    } else {
-      Append(c);
-      lastSpacing_ = Spacing(f, s, c);
+      const Pair m = Step(f, s, c);
+      at_.x += m.x;
+      at_.y += m.y;
+      ++i;
+      continue;
     }
-    const Pair m = Step(f, s, c);
-    at_.x += m.x;
-    at_.y += m.y;
+    // The letters up to the next space are placed one after the other,
+    // and join the piece at once.
+    const Pair first = at_;
+    Pair at = at_;
+    size_t end = i;
+    if (s.spaced) {
+      for (; end < n && static_cast<unsigned char>(bytes[end]) != space; ++end) {
+        const Pair m = Step(f, s, static_cast<unsigned char>(bytes[end]));
+        at.x += m.x;
+        at.y += m.y;
+      }
+    } else {
+      // Unspaced letters move by their advances, and the no spacing that
+      // Step adds to them.
+      constexpr Pair none{0, 0};
+      for (; end < n && static_cast<unsigned char>(bytes[end]) != space; ++end) {
+        const Pair& a = f.advance[static_cast<unsigned char>(bytes[end])];
+        at.x += a.x + none.x;
+        at.y += a.y + none.y;
+      }
+    }
+    Append(bytes.substr(i, end - i), first);
+    at_ = at;
+    lastSpacing_ = Spacing(f, s, static_cast<unsigned char>(bytes[end - 1]));
+    i = end;
   }
   // The string's own end is where its last piece ends, unless spaces
   // follow that piece; under spacing between letters, that spacing off.
@@ -138,17 +165,22 @@ size_t StringCutter::Painted(const Font& f, const StringDirective& s) const {
   return stop;
 }
 
-void StringCutter::Append(unsigned char c) {
-  if (pieceBytes_ == 0) {
-    pieceStart_ = Rounded(at_);
-  } else if (pieceBytes_ % kLongestPiece == 0) {
-    words_.AddPart(*font_, pieceStart_, text_,
-                   partGiven_ ? WordAssembler::Part::more : WordAssembler::Part::first);
-    text_.clear();
-    partGiven_ = true;
+// Letters that continue the current piece, the first of them at first; each
+// kLongestPiece bytes of the piece go on as a part of it.
+void StringCutter::Append(std::string_view letters, Pair first) {
+  if (pieceBytes_ == 0) pieceStart_ = Rounded(first);
+  while (!letters.empty()) {
+    if (pieceBytes_ > 0 && pieceBytes_ % kLongestPiece == 0) {
+      words_.AddPart(*font_, pieceStart_, text_,
+                     partGiven_ ? WordAssembler::Part::more : WordAssembler::Part::first);
+      text_.clear();
+      partGiven_ = true;
+    }
+    const size_t take = std::min(letters.size(), kLongestPiece - pieceBytes_ % kLongestPiece);
+    glyphs_.Translate(*font_->encoding, letters.substr(0, take), text_);
+    pieceBytes_ += take;
+    letters.remove_prefix(take);
   }
-  glyphs_.Translate(*font_->encoding, c, text_);
-  ++pieceBytes_;
 }
 
 void StringCutter::EndPiece(Pair end) {

@@ -6,6 +6,7 @@
 // from the string's start. Under spacing between letters, a string without
 // a space goes on character by character.
 #include <cstddef>
+#include <string_view>
 
 #include "reader/fonts.h"
 #include "reader/glyphs.h"
@@ -36,7 +37,7 @@ class StringCutter {
   Pair PlaceCharacters(const Font& f, Pair at, size_t n, Code code, Move move,
                        const Pair* failedEnd);
   size_t Painted(const Font& f, const StringDirective& s) const;
-  void Append(unsigned char c);
+  void Append(std::string_view letters, Pair first);
   void EndPiece(Pair end);
 
   const GlyphTranslator& glyphs_;

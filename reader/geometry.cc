@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -62,6 +63,19 @@ bool SameWay(const Frame& a, const Frame& b) {
 
 WordBox BoxIn(const Frame& fr, const Pair (&corners)[4]) {
   double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+  // In the page's frame a finite corner lies along and across at its own
+  // coordinates, as its products with the frame's units give them (but
+  // for the sign of a zero, which rounding down drops).
+  const auto finite = [](const Pair& c) { return std::isfinite(c.x) && std::isfinite(c.y); };
+  if (fr == kPageFrame && std::all_of(std::begin(corners), std::end(corners), finite)) {
+    for (const Pair& c : corners) {
+      minX = std::min(minX, c.x);
+      maxX = std::max(maxX, c.x);
+      minY = std::min(minY, c.y);
+      maxY = std::max(maxY, c.y);
+    }
+    return {FloorToInt(minX), FloorToInt(maxY), FloorToInt(maxX), FloorToInt(minY)};
+  }
   for (const Pair& c : corners) {
     double along = Dot(c, fr.along), across = Dot(c, fr.across);
     minX = std::min(minX, along);

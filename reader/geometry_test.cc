@@ -61,4 +61,28 @@ TEST(Geometry, OppositeWordsAreNotOnOneLine) {
   EXPECT_FALSE(SameLine(Place(upsideDown, {95, 193}, {85, 193}), ab));
 }
 
+// In the page's frame a box is its corners' coordinates rounded down:
+// zeros of either sign are 0, and a box far off the page is held at the
+// bound.
+TEST(Geometry, BoxInThePageFrame) {
+  struct Case {
+    Pair corners[4];
+    WordBox box;
+  } cases[] = {
+      {{{1.5, -2.25}, {10.75, -2.25}, {1.5, 8}, {10.75, 8}}, {1, 8, 10, -3}},
+      {{{10.75, 8}, {1.5, 8}, {10.75, -2.25}, {1.5, -2.25}}, {1, 8, 10, -3}},
+      {{{-0.0, -0.0}, {0.0, -0.0}, {-0.0, 0.0}, {0.0, 0.0}}, {0, 0, 0, 0}},
+      {{{-0.5, 0.25}, {-0.25, 0.5}, {-0.75, 0.75}, {-0.5, 1}}, {-1, 1, -1, 0}},
+      {{{-1e300, 2}, {1e300, 2}, {0, -1e300}, {0, 1e300}},
+       {-(int64_t{1} << 62), int64_t{1} << 62, int64_t{1} << 62, -(int64_t{1} << 62)}},
+  };
+  for (const Case& c : cases) {
+    WordBox b = BoxIn(kPageFrame, c.corners);
+    EXPECT_EQ(b.minX, c.box.minX);
+    EXPECT_EQ(b.maxX, c.box.maxX);
+    EXPECT_EQ(b.minY, c.box.minY);
+    EXPECT_EQ(b.maxY, c.box.maxY);
+  }
+}
+
 }  // namespace

@@ -21,10 +21,8 @@ class GlyphTranslator {
   // An index the stream may not carry rejects the stream ("unknown glyph
   // index").
   void Translate(const Encoding& E, unsigned char c, Text& text) const {
-    // Most glyphs are ASCII, which both character sets write as the index;
-    // the quotes and the minus are not.
     const uint32_t g = static_cast<uint32_t>(E.glyphs[c]);
-    if (g - 32 < 95 && g != 39 && g != 45 && g != 96) [[likely]] {
+    if (PlainAscii(g)) [[likely]] {
       const GlyphMark mark = {g, 1, 1};
       if (text.bytes.empty()) text.first = mark;
       text.last = mark;
@@ -34,9 +32,29 @@ class GlyphTranslator {
     }
     TranslateOther(E, c, text);
   }
-  // Appends the text of every byte of bytes.
+  // Appends the text of every byte of bytes, as byte after byte would: each
+  // run of plain ASCII glyphs in one step.
   void Translate(const Encoding& E, std::string_view bytes, Text& text) const {
-    for (char c : bytes) Translate(E, static_cast<unsigned char>(c), text);
+    const int32_t* const glyphs = E.glyphs.data();
+    const auto* code = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t left = bytes.size();
+    while (left > 0) {
+      size_t n = 0;
+      while (n < left && PlainAscii(static_cast<uint32_t>(glyphs[code[n]]))) ++n;
+      if (n > 0) {
+        const size_t from = text.bytes.size();
+        text.bytes.resize(from + n);
+        char* out = text.bytes.data() + from;
+        for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(glyphs[code[i]]);
+        if (from == 0) text.first = {static_cast<uint32_t>(glyphs[code[0]]), 1, 1};
+        text.last = {static_cast<uint32_t>(glyphs[code[n - 1]]), 1, 1};
+        text.width += n;
+      }
+      if (n == left) return;
+      TranslateOther(E, code[n], text);
+      code += n + 1;
+      left -= n + 1;
+    }
   }
 
   // Appends the text of an encoding entry, as Register gives one.
@@ -56,6 +74,9 @@ class GlyphTranslator {
   };
 
  private:
+  // Most glyphs are ASCII, which both character sets write as the index;
+  // the quotes and the minus are not.
+  static bool PlainAscii(uint32_t g) { return g - 32 < 95 && g != 39 && g != 45 && g != 96; }
   void TranslateOther(const Encoding& E, unsigned char c, Text& text) const;
   const Packed& Lookup(const Encoding& E, unsigned char c) const;
   const Packed& LookupEntry(uint32_t g) const;

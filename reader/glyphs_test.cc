@@ -6,6 +6,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -575,6 +576,49 @@ TEST(Translate, StopsInMidString) {
   Translate(E, 'a', text);
   EXPECT_STREQ(CrashMessage(E, 'b', text), "unknown glyph index");
   EXPECT_EQ(text, "fi");
+}
+
+// A string translated at once is the string translated byte after byte:
+// the same bytes, width and first and last glyphs, wherever its runs of
+// plain ASCII glyphs start and end, in both character sets.
+TEST(Translate, StringIsItsBytesOneByOne) {
+  EncodingVector E = PlainEncoding();
+  for (int c = 'a'; c <= 'z'; ++c) E[c] = c;
+  E['A'] = 266;   // fi
+  E['Q'] = 39;    // quotesingle, no plain byte
+  E['M'] = 45;    // hyphen-minus
+  E['G'] = 96;    // grave
+  E['H'] = 173;   // soft hyphen, a plain hyphen in Latin-1
+  E['E'] = 0xE9;  // eacute
+  E['N'] = 0;     // .notdef: no text
+  const char* strings[] = {"", "abc", "A", "Aabc", "abcA", "abAcd", "QaQ", "aMb", "Ga", "aH",
+                           "aHb", "E", "aEEb", "N", "NNa", "aN", "aNN", "NaN", "AQMGHEN"};
+  // Text already there, such as one that ends in a soft hyphen.
+  const char* befores[] = {"", "x", "x\xAD"};
+  for (Charset charset : {Charset::latin1, Charset::utf8}) {
+    Encoding encoding;
+    encoding.Assign(E);
+    const GlyphTranslator glyphs(charset);
+    for (const char* before : befores) {
+      for (const char* bytes : strings) {
+        Text whole, oneByOne;
+        whole.bytes = oneByOne.bytes = before;
+        glyphs.Translate(encoding, std::string_view(bytes), whole);
+        for (const char* b = bytes; *b; ++b)
+          glyphs.Translate(encoding, static_cast<unsigned char>(*b), oneByOne);
+        const std::string what = std::string("\"") + before + "\" + \"" + bytes + "\" in " +
+                                 (charset == Charset::utf8 ? "UTF-8" : "Latin-1");
+        EXPECT_EQ(whole.bytes, oneByOne.bytes) << what;
+        EXPECT_EQ(whole.width, oneByOne.width) << what;
+        EXPECT_EQ(whole.first.cp, oneByOne.first.cp) << what;
+        EXPECT_EQ(whole.first.bytes, oneByOne.first.bytes) << what;
+        EXPECT_EQ(whole.first.width, oneByOne.first.width) << what;
+        EXPECT_EQ(whole.last.cp, oneByOne.last.cp) << what;
+        EXPECT_EQ(whole.last.bytes, oneByOne.last.bytes) << what;
+        EXPECT_EQ(whole.last.width, oneByOne.last.width) << what;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "reader/words.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -175,7 +176,7 @@ bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Face& f,
   // The word's font and the string's: the narrower word space counts. Of
   // glyphs placed one by one, the font changes where the last one's does.
   bool fontChange = &f != &wf || (f.placedExactly && &f != word_.lastFace);
-  GapLimits a = Limits(wf, fontChange), b = Limits(f, fontChange);
+  GapLimits a = Limits(wf, fontChange), b = &f == &wf ? a : Limits(f, fontChange);
   double join = std::min(a.join, b.join), split = std::min(a.split, b.split);
   double reach = std::clamp(ax * ax + ay * ay, join * join, split * split);
   if ((isOperator || word_.endsOperator) &&
@@ -289,13 +290,21 @@ void WordAssembler::WriteWord() {
 // if not, it becomes one of them.
 bool WordAssembler::PaintedAgain(const Face& f, Pair start, Pair end, const Text& text) {
   const double reach = kSameSpotEm * f.em;
-  for (const Painted& p : recent_) {
-    if (p.face != &f) continue;
-    // Within reach along and across the baseline is within twice the reach
-    // at all: most strings are told apart here, before their frame and
-    // their bytes are looked at.
-    Pair d{start.x - p.start.x, start.y - p.start.y};
-    if (!(Dot(d, d) < 4 * reach * reach)) continue;
+  // Within reach along and across the baseline is within twice the reach
+  // at all: most strings are told apart here, in one pass over the starts,
+  // before their frame and their bytes are looked at.
+  const double nearLimit = 4 * reach * reach;
+  // The pass tests each string whole, not string after string, so that
+  // the compiler takes several at once.
+  int near = 0;
+  for (size_t i = 0; i < kRecentStrings; ++i) {
+    const Pair d{start.x - recentX_[i], start.y - recentY_[i]};
+    near |= static_cast<int>(recentFace_[i] == &f) & static_cast<int>(Dot(d, d) < nearLimit);
+  }
+  for (size_t i = 0; near && i < kRecentStrings; ++i) {
+    const Pair d{start.x - recentX_[i], start.y - recentY_[i]};
+    if (recentFace_[i] != &f || !(Dot(d, d) < nearLimit)) continue;
+    const Painted& p = recent_[i];
     if (p.xUnit.x != f.xUnit.x || p.xUnit.y != f.xUnit.y || p.yUnit.x != f.yUnit.x ||
         p.yUnit.y != f.yUnit.y || p.bytes != text.bytes)
       continue;
@@ -305,13 +314,14 @@ bool WordAssembler::PaintedAgain(const Face& f, Pair start, Pair end, const Text
     if (std::abs(Dot(d, fr.along)) < alongLimit && std::abs(Dot(d, fr.across)) < reach)
       return true;
   }
+  recentFace_[recentNext_] = &f;
+  recentX_[recentNext_] = start.x;
+  recentY_[recentNext_] = start.y;
   Painted& slot = recent_[recentNext_];
-  recentNext_ = (recentNext_ + 1) % kRecentStrings;
-  slot.face = &f;
   slot.xUnit = f.xUnit;
   slot.yUnit = f.yUnit;
-  slot.start = start;
   slot.bytes = text.bytes;
+  recentNext_ = (recentNext_ + 1) % kRecentStrings;
   return false;
 }
 
@@ -405,5 +415,5 @@ void WordAssembler::EndPage() {
   lastRightToLeft_ = false;
   lastEnd_.reset();
   runLeftEnd_.reset();
-  for (Painted& p : recent_) p.face = nullptr;
+  recentFace_.fill(nullptr);
 }

@@ -107,14 +107,16 @@ class WordAssembler {
   // The page's last strings, newest at recentNext_ - 1, for text painted
   // twice (fake bold, drop shadows). A font is known by its face's address
   // and how the face was set then: a font number may name another font
-  // after a restore, at the same address.
+  // after a restore, at the same address. Their faces and starts are held
+  // apart from the rest, so that one pass over them finds the few strings
+  // near a new one.
   struct Painted {
-    const Face* face = nullptr;
     Pair xUnit{}, yUnit{};
-    Pair start{};
     std::string bytes;
   };
   static constexpr size_t kRecentStrings = 16;
+  std::array<const Face*, kRecentStrings> recentFace_{};  // nullptr: no string
+  std::array<double, kRecentStrings> recentX_{}, recentY_{};  // where each started
   std::array<Painted, kRecentStrings> recent_{};
   size_t recentNext_ = 0;
 };
