@@ -1,9 +1,7 @@
 // Reading the glyph stream and running its glyphs together.
 #include "reader/glyph_source.h"
 
-#include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -124,14 +122,7 @@ int GlyphSource::Get() {
 
 int GlyphSource::Refill() {
   if (fd_ < 0) return EOF;
-  ssize_t n;
-  do n = read(fd_, buffer_.get(), kBufferSize);
-  while (n < 0 && errno == EINTR);
-  pos_ = len_ = 0;
-  if (n <= 0) return EOF;
-  len_ = static_cast<size_t>(n);
-  pos_ = 1;
-  return static_cast<unsigned char>(data_[0]);
+  return RefillFrom(fd_, buffer_.get(), kBufferSize, pos_, len_);
 }
 
 // One decimal integer after blanks, within the line.

@@ -32,6 +32,17 @@ StreamParser::StreamParser(int fd)
 StreamParser::StreamParser(std::string_view bytes)
     : data_(bytes.data()), len_(bytes.size()), piece_(new char[kStringPiece]) {}
 
+int RefillFrom(int fd, char* buffer, size_t size, size_t& pos, size_t& len) {
+  ssize_t n;
+  do n = read(fd, buffer, size);
+  while (n < 0 && errno == EINTR);
+  pos = len = 0;
+  if (n <= 0) return EOF;
+  len = static_cast<size_t>(n);
+  pos = 1;
+  return static_cast<unsigned char>(buffer[0]);
+}
+
 int StreamParser::Refill() {
   if (fd_ < 0) return EOF;
   // A string's bytes that the record shows in the buffer move out of it first.
@@ -40,14 +51,7 @@ int StreamParser::Refill() {
     string_.bytes = {piece_.get(), string_.bytes.size()};
     stringInBuffer_ = false;
   }
-  ssize_t n;
-  do n = read(fd_, buffer_.get(), kBufferSize);
-  while (n < 0 && errno == EINTR);
-  pos_ = len_ = 0;
-  if (n <= 0) return EOF;
-  len_ = static_cast<size_t>(n);
-  pos_ = 1;
-  return static_cast<unsigned char>(data_[0]);
+  return RefillFrom(fd_, buffer_.get(), kBufferSize, pos_, len_);
 }
 
 int StreamParser::GetInDirective() {

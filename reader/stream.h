@@ -11,6 +11,12 @@
 // End of file inside a directive.
 struct Truncated {};
 
+// Reads the next bytes of fd into buffer, again when a signal cut the read
+// short, and gives its first byte with pos past it and len the bytes
+// read; EOF, with both 0, at the end or on failure. For the stream
+// readers' own buffers.
+int RefillFrom(int fd, char* buffer, size_t size, size_t& pos, size_t& len);
+
 enum class Directive { metrics, encoding, unicodes, font, string, placed, page, unread, end };
 
 class StreamParser {
