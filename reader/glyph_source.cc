@@ -1,7 +1,6 @@
 // Reading the glyph stream and running its glyphs together.
 #include "reader/glyph_source.h"
 
-
 #include <cmath>
 #include <limits>
 #include <string>

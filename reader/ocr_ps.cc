@@ -16,19 +16,38 @@ void RejectReport(const char* what) { throw MalformedReport{what}; }
 
 namespace {
 
+// The stages after the glyphs, whichever source gives them. The character
+// set is the sink's, and every stage before it writes in it.
+struct Stages {
+  Stages(std::FILE* out, const ConvertOptions& options)
+      : sink(out, options.charset),
+        page(sink, {.layout = options.layout,
+                    .firstPage = options.firstPage,
+                    .lastPage = options.lastPage}),
+        words(page),
+        glyphs(words.charset()) {}
+  // Tells the result how far the pages came; true once the last page asked
+  // for has ended, after which nothing more is read.
+  bool Told(ReportResult& result) const {
+    result.pages = page.PagesEnded();
+    result.wroteText = page.WroteWords();
+    result.lastPageReached = page.LastPageEnded();
+    return result.lastPageReached;
+  }
+
+  TextSink sink;
+  PageStage page;
+  WordAssembler words;
+  GlyphTranslator glyphs;
+};
+
 // Reads the stream to its end, or to the end of the last page asked for,
 // and tells the result how far it came.
 void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options,
           ReportResult& result) {
+  Stages stages(out, options);
   FontTables fonts;
-  // The character set is the sink's, and every stage before it writes in it.
-  TextSink sink(out, options.charset);
-  PageStage page(sink, {.layout = options.layout,
-                        .firstPage = options.firstPage,
-                        .lastPage = options.lastPage});
-  WordAssembler words(page);
-  GlyphTranslator glyphs(words.charset());
-  StringCutter cutter(glyphs, words);
+  StringCutter cutter(stages.glyphs, stages.words);
   const auto font = [&](int32_t n) -> const Font& {
     const Font* f = fonts.FindFont(n);
     if (!f) RejectReport("undefined font number");
@@ -42,7 +61,7 @@ void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options,
         const UnicodeDirective& u = parser.unicodes();
         int32_t entries[256];
         for (int32_t i = 0; i < u.count; ++i)
-          entries[i] = glyphs.Register(u.entries[i].characters.data(), u.entries[i].count);
+          entries[i] = stages.glyphs.Register(u.entries[i].characters.data(), u.entries[i].count);
         fonts.Add(u, entries);
         break;
       }
@@ -50,42 +69,26 @@ void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options,
       case Directive::string: cutter.Add(font(parser.string().font), parser.string()); break;
       case Directive::placed: cutter.Add(font(parser.placed().font), parser.placed()); break;
       case Directive::page:
-        words.EndPage();
-        result.pages = page.PagesEnded();
-        result.wroteText = page.WroteWords();
-        if (page.LastPageEnded()) {
-          result.lastPageReached = true;
-          return;
-        }
+        stages.words.EndPage();
+        if (stages.Told(result)) return;
         break;
       case Directive::unread: result.unreadText = true; break;
       case Directive::end:
-        words.EndText();
-        result.wroteText = page.WroteWords();
+        stages.words.EndText();
+        stages.Told(result);
         return;
     }
   }
 }
 
-// The stages after the glyphs, for a source that gives them with their
-// text; pages are chosen in the page stage as for the report stream.
+// The same for a source that gives glyphs with their text.
 template <typename Source>
 void ReadGlyphs(Source& in, std::FILE* out, const ConvertOptions& options,
                 ReportResult& result) {
-  TextSink sink(out, options.charset);
-  PageStage page(sink, {.layout = options.layout,
-                        .firstPage = options.firstPage,
-                        .lastPage = options.lastPage});
-  WordAssembler words(page);
-  GlyphTranslator glyphs(words.charset());
-  GlyphSource source(glyphs, words, [&] {
-    result.pages = page.PagesEnded();
-    result.lastPageReached = page.LastPageEnded();
-    result.wroteText = page.WroteWords();
-    return !result.lastPageReached;
-  });
+  Stages stages(out, options);
+  GlyphSource source(stages.glyphs, stages.words, [&] { return !stages.Told(result); });
   source.Read(in);
-  result.wroteText = page.WroteWords();
+  stages.Told(result);
 }
 
 // Runs read(result), and tells how the stream ended.
