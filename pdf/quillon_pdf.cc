@@ -1,6 +1,7 @@
 // quillon-pdf: reads a PDF with the PDF library's own interpreter and
 // writes every glyph it paints, with its text and its place on the page,
-// as the glyph stream that quillon's reader takes (see glyph_stream.txt).
+// as the glyph stream that quillon's reader takes (its format is set out
+// in reader/glyph_source.h).
 // It runs as quillon's child, as the PostScript interpreter does: the
 // document is untrusted, and nothing of it reaches the converter but this
 // stream.
