@@ -90,6 +90,13 @@ void RebuildBox(Font& f, const MetricsDirective& m) {
   f.ascent = Scaled(f.yUnit, kRebuiltTop * widest);
 }
 
+// The box that a word's glyphs reach: the report stream tells no more of
+// them than the font's box.
+void SetTextBox(Font& f) {
+  f.textDescent = f.descent;
+  f.textAscent = f.ascent;
+}
+
 }  // namespace
 
 void Encoding::Assign(const std::array<int32_t, 256>& g) {
@@ -165,6 +172,7 @@ void FontTables::Add(const FontDirective& d) {
   if (height * kBoxesPerPixelEm < f.em ||
       (widest > 0 && boxUnits <= kTallestBoxEms * widest)) {
     f.em = height / kBoxPerEm;
+    SetTextBox(f);
     return;
   }
   // A box far taller than the advances is in other units (TrueType's 2048
@@ -172,6 +180,7 @@ void FontTables::Add(const FontDirective& d) {
   if (tallBox) RebuildBox(f, *m);
   else if (m->bbox[1] < -kDeepestBoxEms * unitsPerEm)
     f.descent = Scaled(f.yUnit, -kDeepestBoxEms * unitsPerEm);
+  SetTextBox(f);
 }
 
 const Font* FontTables::FindFont(int32_t n) const { return Filled(fonts_, n); }

@@ -27,6 +27,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -53,6 +54,7 @@ class GlyphSource {
   struct FontInfo {
     double space, ascent, descent, bottom, top;
     bool type3;
+    std::string_view name;  // in names_
     std::vector<double> advance[2];  // by glyph id, in ems; NaN where none was given
   };
 
@@ -84,6 +86,7 @@ class GlyphSource {
   size_t pos_ = 0, len_ = 0;
 
   std::vector<FontInfo> fonts_;
+  std::deque<std::string> names_;  // the fonts', each at a fixed address
   size_t advances_ = 0;  // slots of the fonts' advance tables
   // The faces of this page's spans, each at a fixed address for the word
   // assembler, which knows a font by it; made again each page.

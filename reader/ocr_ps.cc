@@ -16,16 +16,30 @@ void RejectReport(const char* what) { throw MalformedReport{what}; }
 
 namespace {
 
+// The sinks and the page stage that writes to them.
+struct Output {
+  Output(std::FILE* out, const ConvertOptions& options)
+      : charset(options.form == OutputForm::json ? Charset::utf8 : options.charset),
+        sink(out, charset),
+        boxes(out, options.form == OutputForm::json ? BoxForm::json : BoxForm::tsv, charset),
+        page(sink, {.layout = options.layout,
+                    .firstPage = options.firstPage,
+                    .lastPage = options.lastPage,
+                    .boxes = options.form == OutputForm::text ? nullptr : &boxes}) {}
+  const Charset charset;
+  TextSink sink;
+  BoxSink boxes;
+  PageStage page;
+};
+
 // Reads the stream to its end, or to the end of the last page asked for,
 // and tells the result how far it came.
 void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options,
           ReportResult& result) {
   FontTables fonts;
   // The character set is the sink's, and every stage before it writes in it.
-  TextSink sink(out, options.charset);
-  PageStage page(sink, {.layout = options.layout,
-                        .firstPage = options.firstPage,
-                        .lastPage = options.lastPage});
+  Output output(out, options);
+  PageStage& page = output.page;
   WordAssembler words(page);
   GlyphTranslator glyphs(words.charset());
   StringCutter cutter(glyphs, words);
@@ -50,6 +64,7 @@ void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options,
       case Directive::string: cutter.Add(font(parser.string().font), parser.string()); break;
       case Directive::placed: cutter.Add(font(parser.placed().font), parser.placed()); break;
       case Directive::page:
+        if (parser.pageSize()) words.PageSize(*parser.pageSize());
         words.EndPage();
         result.pages = page.PagesEnded();
         result.wroteText = page.WroteWords();
@@ -72,10 +87,8 @@ void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options,
 template <typename Source>
 void ReadGlyphs(Source& in, std::FILE* out, const ConvertOptions& options,
                 ReportResult& result) {
-  TextSink sink(out, options.charset);
-  PageStage page(sink, {.layout = options.layout,
-                        .firstPage = options.firstPage,
-                        .lastPage = options.lastPage});
+  Output output(out, options);
+  PageStage& page = output.page;
   WordAssembler words(page);
   GlyphTranslator glyphs(words.charset());
   GlyphSource source(glyphs, words, [&] {

@@ -278,7 +278,11 @@ Directive StreamParser::Next() {
         return Directive::string;
       case 'D': ReadPlaced(); return Directive::placed;
       case 'P':
-      case 'C': return Directive::page;  // copypage shows the page as showpage does
+      case 'C':  // copypage shows the page as showpage does
+        // The page's size, from a prelude that gives it.
+        pageSize_.reset();
+        if (NumberFollows()) pageSize_ = ReadPair();
+        return Directive::page;
       case 'N': return Directive::unread;
       case EOF: return Directive::end;
       default: break;  // QZ, and a Q before any other byte

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "reader/records.h"
@@ -30,6 +31,9 @@ class StreamParser {
   const FontDirective& font() const { return font_; }
   const StringDirective& string() const { return string_; }
   const PlacedDirective& placed() const { return placed_; }
+  // Of the last page directive: the page's width and height, when it gave
+  // them.
+  const std::optional<Pair>& pageSize() const { return pageSize_; }
 
   // The most bytes of one string a record holds: a longer string comes in
   // pieces, so that memory stays bounded whatever a document paints.
@@ -76,4 +80,5 @@ class StreamParser {
   PlacedDirective placed_{};
   FontDirective font_{};
   StringDirective string_{};
+  std::optional<Pair> pageSize_;
 };
