@@ -90,11 +90,16 @@ void RebuildBox(Font& f, const MetricsDirective& m) {
   f.ascent = Scaled(f.yUnit, kRebuiltTop * widest);
 }
 
-// The box that a word's glyphs reach: the report stream tells no more of
-// them than the font's box.
-void SetTextBox(Font& f) {
-  f.textDescent = f.descent;
-  f.textAscent = f.ascent;
+// The box that a word's glyphs reach: its letters' reach where QG gave
+// one, else the font's box.
+void SetTextBox(Font& f, const MetricsDirective& m) {
+  if (m.reachUp > 0 && m.reachDown < 0 && m.reachUp - m.reachDown <= m.bbox[3] - m.bbox[1]) {
+    f.textDescent = Scaled(f.yUnit, m.reachDown);
+    f.textAscent = Scaled(f.yUnit, m.reachUp);
+  } else {
+    f.textDescent = f.descent;
+    f.textAscent = f.ascent;
+  }
 }
 
 }  // namespace
@@ -172,7 +177,7 @@ void FontTables::Add(const FontDirective& d) {
   if (height * kBoxesPerPixelEm < f.em ||
       (widest > 0 && boxUnits <= kTallestBoxEms * widest)) {
     f.em = height / kBoxPerEm;
-    SetTextBox(f);
+    SetTextBox(f, *m);
     return;
   }
   // A box far taller than the advances is in other units (TrueType's 2048
@@ -180,7 +185,14 @@ void FontTables::Add(const FontDirective& d) {
   if (tallBox) RebuildBox(f, *m);
   else if (m->bbox[1] < -kDeepestBoxEms * unitsPerEm)
     f.descent = Scaled(f.yUnit, -kDeepestBoxEms * unitsPerEm);
-  SetTextBox(f);
+  SetTextBox(f, *m);
+}
+
+void FontTables::Add(const ReachDirective& r) {
+  MetricsDirective* m = Filled(metrics_, r.metrics);
+  if (!m) RejectReport("undefined metric number");
+  m->reachUp = r.up;
+  m->reachDown = r.down;
 }
 
 const Font* FontTables::FindFont(int32_t n) const { return Filled(fonts_, n); }

@@ -48,6 +48,7 @@ class FontTables {
   // for its characters.
   void Add(const UnicodeDirective& u, const int32_t* glyphs);
   void Add(const FontDirective& f);
+  void Add(const ReachDirective& r);
 
   // Font number n, or nullptr when no directive introduced it.
   const Font* FindFont(int32_t n) const;

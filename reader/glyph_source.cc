@@ -197,6 +197,7 @@ void GlyphSource::Run() {
       case 'S': ReadSpan(); break;
       case 'C': ReadMore(); break;
       case 'F': ReadFont(); break;
+      case 'A': ReadReach(); break;
       case 'P': {
         double width = static_cast<double>(Number()) / 100;
         double height = static_cast<double>(Number()) / 100;
@@ -236,6 +237,15 @@ void GlyphSource::ReadFont() {
   fonts_.push_back(std::move(f));
 }
 
+void GlyphSource::ReadReach() {
+  int64_t n = Number();
+  if (n < 0 || static_cast<size_t>(n) >= fonts_.size()) RejectReport("undefined font number");
+  FontInfo& f = fonts_[static_cast<size_t>(n)];
+  f.reachUp = static_cast<double>(Number()) / kFineScale;
+  f.reachDown = static_cast<double>(Number()) / kFineScale;
+  EndOfLine();
+}
+
 void GlyphSource::ReadSpan() {
   int64_t n = Number();
   if (n < 0 || static_cast<size_t>(n) >= fonts_.size()) RejectReport("undefined font number");
@@ -270,7 +280,10 @@ const Face& GlyphSource::FaceFor(int32_t font, const int64_t (&matrix)[4]) {
   f.ascent = Times(f.yUnit, top);
   // Words' boxes reach as far as the font's ascender and descender, where
   // it gives them, not its whole box.
-  double descent = info.descent, ascent = info.ascent;
+  double descent = info.reachDown, ascent = info.reachUp;
+  if (!(ascent - descent >= kLowestBox && ascent - descent <= kTallestBox && descent <= 0 &&
+        ascent > 0))
+    descent = info.descent, ascent = info.ascent;
   if (!(ascent - descent >= kLowestBox && ascent - descent <= kTallestBox && descent <= 0 &&
         ascent > 0))
     descent = bottom, ascent = top;

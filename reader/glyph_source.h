@@ -13,6 +13,9 @@
 //                             font n: its space's advance, its ascender and
 //                             descender, its box's bottom and top, in ems;
 //                             whether it is a Type 3 font; its name
+//   A n up down               font n's letters reach up to up and down to
+//                             down from the baseline, in ems (b d f h k l t
+//                             and g j p q y); for the boxes of words only
 //   S n a b c d vertical      the glyphs that follow are in font n under the
 //                             device matrix [a b c d] of one em
 //   W glyph advance           the advance of a glyph of the current font, in
@@ -55,6 +58,7 @@ class GlyphSource {
     double space, ascent, descent, bottom, top;
     bool type3;
     std::string_view name;  // in names_
+    double reachUp = 0, reachDown = 0;  // A's; 0 0 when none came
     std::vector<double> advance[2];  // by glyph id, in ems; NaN where none was given
   };
 
@@ -65,6 +69,7 @@ class GlyphSource {
   int64_t SlowNumber();
   void EndOfLine();
   void ReadFont();
+  void ReadReach();
   void ReadSpan();
   void ReadAdvance();
   void ReadGlyph();

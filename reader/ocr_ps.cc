@@ -61,6 +61,7 @@ void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options,
         break;
       }
       case Directive::font: fonts.Add(parser.font()); break;
+      case Directive::reach: fonts.Add(parser.reach()); break;
       case Directive::string: cutter.Add(font(parser.string().font), parser.string()); break;
       case Directive::placed: cutter.Add(font(parser.placed().font), parser.placed()); break;
       case Directive::page:

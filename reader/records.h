@@ -15,6 +15,15 @@ struct MetricsDirective {
   int32_t number;
   std::array<double, 4> bbox;  // left, bottom, right, top
   std::array<Pair, 256> widths;
+  // QG: how far its letters reach above and below the baseline, in
+  // character units; 0 0 until a QG gives them.
+  double reachUp = 0, reachDown = 0;
+};
+
+// QG: the reach of metrics table m's letters.
+struct ReachDirective {
+  int32_t metrics;
+  double up, down;
 };
 
 // QE: the glyph index of each code; codes past the stream's count hold

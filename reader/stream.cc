@@ -277,6 +277,13 @@ Directive StreamParser::Next() {
         ReadStringPiece();
         return Directive::string;
       case 'D': ReadPlaced(); return Directive::placed;
+      case 'G': {
+        reach_.metrics = ReadInt();
+        Pair r = ReadPair();
+        reach_.up = r.x;
+        reach_.down = r.y;
+        return Directive::reach;
+      }
       case 'P':
       case 'C':  // copypage shows the page as showpage does
         // The page's size, from a prelude that gives it.

@@ -12,7 +12,9 @@
 // End of file inside a directive.
 struct Truncated {};
 
-enum class Directive { metrics, encoding, unicodes, font, string, placed, page, unread, end };
+enum class Directive {
+  metrics, encoding, unicodes, font, string, placed, page, unread, end, reach
+};
 
 class StreamParser {
  public:
@@ -31,6 +33,7 @@ class StreamParser {
   const FontDirective& font() const { return font_; }
   const StringDirective& string() const { return string_; }
   const PlacedDirective& placed() const { return placed_; }
+  const ReachDirective& reach() const { return reach_; }
   // Of the last page directive: the page's width and height, when it gave
   // them.
   const std::optional<Pair>& pageSize() const { return pageSize_; }
@@ -81,4 +84,5 @@ class StreamParser {
   FontDirective font_{};
   StringDirective string_{};
   std::optional<Pair> pageSize_;
+  ReachDirective reach_{};
 };
