@@ -76,11 +76,11 @@ std::string UsageText() {
          "  -upw PASSWORD    encrypted PDFs after it opened with this user password\n"
          "  -opw PASSWORD    encrypted PDFs after it opened with this owner password\n"
          "  --               the arguments after it are files\n"
+         "  -h, --help       show this text\n"
+         "  --version        show the version\n"
          "  -tsv             files after it as words with their boxes, tab-separated\n"
          "  -json            files after it as pages of lines and words in JSON Lines\n"
-         "  -text            files after it as text (default)\n"
-         "  -h, --help       show this text\n"
-         "  --version        show the version\n";
+         "  -text            files after it as text (default)\n";
 }
 
 CommandLine ParseCommandLine(int argc, char** argv, Charset localeCharset) {
