@@ -141,6 +141,11 @@ void FontTables::Add(const FontDirective& d) {
   Font& f = Slot(fonts_, d.number);
   f.xUnit = d.xUnit;
   f.yUnit = d.yUnit;
+  // Shown as printable ASCII, as a PDF's fonts are.
+  f.fontName = d.name;
+  for (char& c : f.fontName)
+    if (c <= ' ' || c >= 0x7f) c = '_';
+  f.name = f.fontName;
   f.encoding = Filled(encodings_, d.encoding);
   if (!f.encoding) RejectReport("undefined encoding number");
   const MetricsDirective* m = Filled(metrics_, d.metrics);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "reader/face.h"
@@ -36,6 +37,7 @@ struct Font : Face {
   // Its space character's code, or kNoSpaceCode; each code's advance.
   int32_t spaceCode = contract::kNoSpaceCode;
   std::array<Pair, 256> advance{};
+  std::string fontName;  // what the face's name shows
 };
 
 class FontTables {

@@ -54,7 +54,11 @@ struct FontDirective {
   // Glyph units per em, as the font's base matrix gives them (1000 in
   // Type 1 fonts, 1 in Type 42); 1000 when the stream gives none.
   double unitsPerEm;
+  // Its FontName, at most kLongestFontName bytes; "" when the stream gives
+  // none.
+  std::string name;
 };
+constexpr int32_t kLongestFontName = 255;
 
 // QS: one painted string, or one piece of a string longer than the parser
 // holds at once. A piece that is not the string's last has no end. QW is

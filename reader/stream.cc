@@ -180,6 +180,14 @@ void StreamParser::ReadFont() {
   if (f.spaceCode < 0 || f.spaceCode > contract::kNoSpaceCode) RejectReport("bad space code");
   // The units per em, times 100, came later than the other fields.
   f.unitsPerEm = NumberFollows() ? static_cast<double>(ReadInt()) / 100 : 1000;
+  // And its name, which words in it are told by, later still.
+  f.name.clear();
+  if (NumberFollows()) {
+    int32_t l = ReadInt();
+    if (l < 0 || l > kLongestFontName) RejectReport("bad font name length");
+    if (GetInDirective() != ' ') RejectReport("expected space before font name");
+    for (int32_t i = 0; i < l; ++i) f.name.push_back(static_cast<char>(GetInDirective()));
+  }
 }
 
 // "QS n x y l ", "QW n dx dy x y l ": a whole string, with the spacing

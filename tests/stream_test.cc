@@ -17,7 +17,7 @@ namespace {
 struct Directive {
   char letter = 0;            // M, E, U, F, S, D, P, Z or C
   std::vector<long> numbers;  // every number in order; for QS and QD with x' y'
-  std::string bytes;          // the string of a QS
+  std::string bytes;          // the string of a QS, the name of a QF
   bool failed = false;        // a QS whose end is marked "!"
   long extra[2] = {0, 0};     // QW's spacing of its spaces, in ten-thousandths; QW reads as QS
   long fine[2] = {0, 0};      // QW's and QA's start, in ten-thousandths
@@ -149,6 +149,20 @@ Stream Parse(const std::string& s) {
         d.failed = true;
         pos += 2;
       }
+    }
+    if (d.letter == 'F') {
+      // Nine numbers, then the font's name: its length and its bytes.
+      long v = 0;
+      for (int i = 0; i < 10 && ReadNumber(s, pos, v); ++i) d.numbers.push_back(v);
+      if (d.numbers.size() != 10 || v < 0 || pos + v >= s.size() || s[pos + v] != '\n') {
+        problem("bad QF line");
+        break;
+      }
+      d.bytes = s.substr(pos, v);
+      d.numbers.pop_back();
+      pos += v + 1;
+      r.directives.push_back(d);
+      continue;
     }
     if (!ReadLine(s, pos, d.numbers) || (d.letter == 'S' && d.numbers.size() != 6) ||
         (d.letter == 'D' && d.numbers.size() != 6 + 2 * static_cast<size_t>(d.numbers[3]))) {
@@ -402,9 +416,10 @@ showpage
         EXPECT_EQ(2u + 256, d.numbers.size());
         EXPECT_EQ(256, d.numbers[1]);
         break;
-      case 'F':  // n x y x' y' e m s u
+      case 'F':  // n x y x' y' e m s u, the name
         EXPECT_EQ(1, d.lines);
         EXPECT_EQ(9u, d.numbers.size());
+        EXPECT_EQ(d.numbers[0] == 2 ? "Helvetica" : "Times-Roman", d.bytes);
         break;
       case 'S':  // n x y l, the bytes, x' y'
         EXPECT_EQ(1, d.lines);
