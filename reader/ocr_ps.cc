@@ -22,7 +22,8 @@ struct Output {
       : charset(options.form == OutputForm::json ? Charset::utf8 : options.charset),
         sink(out, charset),
         boxes(out, options.form == OutputForm::json ? BoxForm::json : BoxForm::tsv, charset),
-        page(sink, {.layout = options.layout,
+        // Boxes are of words as they read: never laid out.
+        page(sink, {.layout = options.layout && options.form == OutputForm::text,
                     .firstPage = options.firstPage,
                     .lastPage = options.lastPage,
                     .boxes = options.form == OutputForm::text ? nullptr : &boxes}) {}
