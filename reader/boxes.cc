@@ -13,9 +13,6 @@ namespace {
 // line or a paragraph's extra space, where lines of a paragraph touch.
 constexpr double kParagraphGap = 0.5;
 
-// Points to two places, as written.
-double Rounded(double v) { return std::round(v * 100) / 100; }
-
 // The way a line reads, in degrees counterclockwise from rightward as the
 // page is seen.
 int Direction(const Frame& f) {
@@ -40,21 +37,135 @@ Extent ExtentIn(const Frame& fr, const Pair (&corners)[4]) {
   return e;
 }
 
+// Numbers are written straight into the buffer, row by row: most of what
+// the forms write is numbers, and a call of the C library each would cost
+// more than the text.
+char* PutInt(char* p, int64_t v) {
+  uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  if (v < 0) *p++ = '-';
+  if (u < 10) {  // most numbers of a row
+    *p++ = static_cast<char>('0' + u);
+    return p;
+  }
+  char digits[20];
+  int n = 0;
+  do digits[n++] = static_cast<char>('0' + u % 10);
+  while ((u /= 10) != 0);
+  while (n) *p++ = digits[--n];
+  return p;
+}
+
+// Points to two places, rounded half away from zero. Text far off the
+// page keeps its place, up to a bound that keeps the hundredths an
+// integer; what is no number is 0.
+char* PutPoints(char* p, double v) {
+  constexpr double bound = 1e15;
+  double h = v * 100;
+  h = h < 0 ? h - 0.5 : h + 0.5;
+  if (!(h > -bound)) h = h == h ? -bound : 0;
+  if (h > bound) h = bound;
+  auto n = static_cast<int64_t>(h);
+  if (n < 0) {
+    *p++ = '-';
+    n = -n;
+  }
+  p = PutInt(p, n / 100);
+  const auto cents = static_cast<unsigned>(n % 100);
+  *p++ = '.';
+  *p++ = static_cast<char>('0' + cents / 10);
+  *p++ = static_cast<char>('0' + cents % 10);
+  return p;
+}
+
+// Room for what one call writes: a box, a row's numbers.
+constexpr size_t kRoom = 256;
+
+// Appends what put writes, which is at most kRoom bytes.
+template <typename Put>
+void Append(std::string& out, Put put) {
+  const size_t at = out.size();
+  out.resize(at + kRoom);
+  char* end = put(out.data() + at);
+  out.resize(static_cast<size_t>(end - out.data()));
+}
+
+void AppendPoints(std::string& out, double v) {
+  Append(out, [&](char* p) { return PutPoints(p, v); });
+}
+
+// The columns of a row after its first five (the same for a line's words),
+// up to its text, each followed by a tab.
+void AppendRowEnd(std::string& out, int word, const PageBox& b, int conf) {
+  Append(out, [&](char* p) {
+    p = PutInt(p, word);
+    *p++ = '\t';
+    for (double v : {b.left, b.top, b.right - b.left, b.bottom - b.top}) {
+      p = PutPoints(p, v);
+      *p++ = '\t';
+    }
+    p = PutInt(p, conf);
+    *p++ = '\t';
+    return p;
+  });
+}
+
+// The first five columns.
+void AppendRowStart(std::string& out, int level, int page, int paragraph, int block, int line) {
+  Append(out, [&](char* p) {
+    for (int v : {level, page, paragraph, block, line}) {
+      p = PutInt(p, v);
+      *p++ = '\t';
+    }
+    return p;
+  });
+}
+
+void AppendRow(std::string& out, int level, int page, int paragraph, int block, int line,
+               int word, const PageBox& b, int conf) {
+  AppendRowStart(out, level, page, paragraph, block, line);
+  AppendRowEnd(out, word, b, conf);
+}
+
 // TSV text has no tabs or line breaks of its own: they would shift the
 // columns.
-void PutField(std::string_view text, std::FILE* out) {
-  for (char c : text) putc_unlocked(c == '\t' || c == '\n' || c == '\r' ? ' ' : c, out);
+void AppendField(std::string& out, std::string_view text) {
+  const size_t at = out.size();
+  out.append(text);
+  for (size_t i = at; i < out.size(); ++i)
+    if (out[i] == '\t' || out[i] == '\n' || out[i] == '\r') out[i] = ' ';
 }
 
-void PutRow(std::FILE* out, int level, int page, int paragraph, int block, int line, int word,
-            const PageBox& b, int conf) {
-  std::fprintf(out, "%d\t%d\t%d\t%d\t%d\t%d\t%.2f\t%.2f\t%.2f\t%.2f\t%d\t", level, page,
-               paragraph, block, line, word, b.left, b.top, b.right - b.left, b.bottom - b.top,
-               conf);
+void AppendBox(std::string& out, const PageBox& b) {
+  Append(out, [&](char* p) {
+    *p++ = '[';
+    p = PutPoints(p, b.left);
+    *p++ = ',';
+    p = PutPoints(p, b.top);
+    *p++ = ',';
+    p = PutPoints(p, b.right);
+    *p++ = ',';
+    p = PutPoints(p, b.bottom);
+    *p++ = ']';
+    return p;
+  });
 }
 
-nlohmann::ordered_json BoxJson(const PageBox& b) {
-  return {Rounded(b.left), Rounded(b.top), Rounded(b.right), Rounded(b.bottom)};
+void AppendInt(std::string& out, int64_t v) {
+  Append(out, [&](char* p) { return PutInt(p, v); });
+}
+
+// A JSON string, escaped by the library; text that is no UTF-8 (a font's
+// own bytes) is replaced, never fatal.
+void AppendString(std::string& out, std::string_view text) {
+  // Printable ASCII but quote and backslash, most words, is its own JSON.
+  if (std::all_of(text.begin(), text.end(),
+                  [](char c) { return c >= ' ' && c < 0x7f && c != '"' && c != '\\'; })) {
+    out.push_back('"');
+    out.append(text);
+    out.push_back('"');
+    return;
+  }
+  out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -82,7 +193,26 @@ PageBox GlyphBox(const Face& f, const Placed& p) {
 BoxSink::BoxSink(std::FILE* out, BoxForm form, Charset charset)
     : out_(out), form_(form), charset_(form == BoxForm::json ? Charset::utf8 : charset) {}
 
-void BoxSink::Put(const Word& w, const PageBox& box) {
+uint32_t BoxSink::FontOf(const Face* f) {
+  const std::string_view name = f ? f->name : std::string_view();
+  const double size = f ? f->em : 0;
+  auto same = [&](const Font& font) {
+    return font.face == f && font.name == name && font.size == size;
+  };
+  if (lastFont_ < fonts_.size() && same(fonts_[lastFont_])) return lastFont_;
+  auto found = fontIndex_.find(f);
+  if (found == fontIndex_.end() || !same(fonts_[found->second])) {
+    Font font{f, std::string(name), size, ",\"font\":"};
+    AppendString(font.written, name);
+    font.written += ",\"size\":";
+    AppendPoints(font.written, size);
+    fonts_.push_back(std::move(font));
+    found = fontIndex_.insert_or_assign(f, static_cast<uint32_t>(fonts_.size() - 1)).first;
+  }
+  return lastFont_ = found->second;
+}
+
+void BoxSink::Put(const Word& w, const PageBox& box, uint32_t font) {
   const auto size = static_cast<uint32_t>(w.text.size());
   if (w.separator == Separator::none && !words_.empty()) {
     BoxWord& last = words_.back();
@@ -115,7 +245,7 @@ void BoxSink::Put(const Word& w, const PageBox& box) {
     fb.minY = std::min(fb.minY, static_cast<int64_t>(std::floor(le.minY)));
     fb.maxY = std::max(fb.maxY, static_cast<int64_t>(std::floor(le.maxY)));
   }
-  words_.push_back({static_cast<uint32_t>(bytes_.size()), size, box, w.face, w.paintedLeftward});
+  words_.push_back({static_cast<uint32_t>(bytes_.size()), size, box, font, w.paintedLeftward});
   bytes_.append(w.text);
   lines_.back().end = words_.size();
 }
@@ -162,26 +292,32 @@ void BoxSink::EndPage(int page, Pair size) {
   lines_.clear();
   bytes_.clear();
   heldPage_ = part ? page : 0;
+  // The page stage still holds words of a page written in parts.
+  if (!part) {
+    fonts_.clear();
+    fontIndex_.clear();
+  }
 }
 
 void BoxSink::WriteTsv(int page, Pair size) {
+  std::string& out = out_buffer_;
+  out.clear();
   if (!headerWritten_) {
-    std::fputs(
+    out +=
         "level\tpage_num\tpar_num\tblock_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\t"
-        "text\n",
-        out_);
+        "text\n";
     headerWritten_ = true;
   }
-  PutRow(out_, 1, page, 0, 0, 0, 0, {0, 0, size.x, size.y}, -1);
-  putc_unlocked('\n', out_);
+  AppendRow(out, 1, page, 0, 0, 0, 0, {0, 0, size.x, size.y}, -1);
+  out.push_back('\n');
   for (size_t i = 0; i < lines_.size(); ++i) {
     const Line& l = lines_[i];
     if (i == 0 || l.block != lines_[i - 1].block) {
       PageBox b = l.box;
       for (size_t j = i + 1; j < lines_.size() && lines_[j].block == l.block; ++j)
         b.Add(lines_[j].box);
-      PutRow(out_, 2, page, 0, l.block, 0, 0, b, -1);
-      putc_unlocked('\n', out_);
+      AppendRow(out, 2, page, 0, l.block, 0, 0, b, -1);
+      out.push_back('\n');
     }
     if (l.number == 1) {
       PageBox b = l.box;
@@ -189,46 +325,64 @@ void BoxSink::WriteTsv(int page, Pair size) {
                              lines_[j].paragraph == l.paragraph;
            ++j)
         b.Add(lines_[j].box);
-      PutRow(out_, 3, page, l.paragraph, l.block, 0, 0, b, -1);
-      putc_unlocked('\n', out_);
+      AppendRow(out, 3, page, l.paragraph, l.block, 0, 0, b, -1);
+      out.push_back('\n');
     }
-    PutRow(out_, 4, page, l.paragraph, l.block, l.number, 0, l.box, -1);
-    putc_unlocked('\n', out_);
+    AppendRow(out, 4, page, l.paragraph, l.block, l.number, 0, l.box, -1);
+    out.push_back('\n');
+    std::string& start = rowStart_;
+    start.clear();
+    AppendRowStart(start, 5, page, l.paragraph, l.block, l.number);
     for (size_t k = l.first; k < l.end; ++k) {
       const BoxWord& w = words_[k];
-      PutRow(out_, 5, page, l.paragraph, l.block, l.number, static_cast<int>(k - l.first + 1),
-             w.box, 100);
-      PutField(TextOf(w), out_);
-      putc_unlocked('\n', out_);
+      out += start;
+      AppendRowEnd(out, static_cast<int>(k - l.first + 1), w.box, 100);
+      AppendField(out, TextOf(w));
+      out.push_back('\n');
     }
   }
+  fwrite_unlocked(out.data(), 1, out.size(), out_);
 }
 
+// The library writes every string, which is where escapes and UTF-8 are
+// to be got right; the structure around them is this sink's own, fixed,
+// and the numbers are points to two places, written as TSV's are. Building
+// the library's tree of each page cost six times the plain text.
 void BoxSink::WriteJson(int page, Pair size) {
-  nlohmann::ordered_json lines = nlohmann::ordered_json::array();
-  for (const Line& l : lines_) {
-    nlohmann::ordered_json words = nlohmann::ordered_json::array();
+  std::string& out = out_buffer_;
+  out.clear();
+  out += "{\"page\":";
+  AppendInt(out, page);
+  out += ",\"width\":";
+  AppendPoints(out, size.x);
+  out += ",\"height\":";
+  AppendPoints(out, size.y);
+  out += ",\"lines\":[";
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const Line& l = lines_[i];
+    if (i > 0) out.push_back(',');
+    out += "{\"block\":";
+    AppendInt(out, l.block);
+    out += ",\"paragraph\":";
+    AppendInt(out, l.paragraph);
+    out += ",\"box\":";
+    AppendBox(out, l.box);
+    out += ",\"direction\":";
+    AppendInt(out, Direction(l.frameBox.frame));
+    out += ",\"words\":[";
     for (size_t k = l.first; k < l.end; ++k) {
       const BoxWord& w = words_[k];
-      nlohmann::ordered_json word = {{"text", TextOf(w)},
-                             {"box", BoxJson(w.box)},
-                             {"font", w.face ? w.face->name : std::string_view()},
-                             {"size", w.face ? Rounded(w.face->em) : 0.0}};
-      if (w.leftward) word["leftward"] = true;
-      words.push_back(std::move(word));
+      if (k > l.first) out.push_back(',');
+      out += "{\"text\":";
+      AppendString(out, TextOf(w));
+      out += ",\"box\":";
+      AppendBox(out, w.box);
+      out += fonts_[w.font].written;
+      if (w.leftward) out += ",\"leftward\":true";
+      out.push_back('}');
     }
-    lines.push_back({{"block", l.block},
-                     {"paragraph", l.paragraph},
-                     {"box", BoxJson(l.box)},
-                     {"direction", Direction(l.frameBox.frame)},
-                     {"words", std::move(words)}});
+    out += "]}";
   }
-  nlohmann::ordered_json object = {{"page", page},
-                           {"width", Rounded(size.x)},
-                           {"height", Rounded(size.y)},
-                           {"lines", std::move(lines)}};
-  // Text that is no UTF-8 (a font's own bytes) is replaced, never fatal.
-  std::string text = object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  text.push_back('\n');
-  fwrite_unlocked(text.data(), 1, text.size(), out_);
+  out += "]}\n";
+  fwrite_unlocked(out.data(), 1, out.size(), out_);
 }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "reader/face.h"
@@ -39,9 +40,12 @@ class BoxSink {
   BoxSink(const BoxSink&) = delete;
   BoxSink& operator=(const BoxSink&) = delete;
 
-  // A word of the page, after its separator: none adds it to the word
-  // before it.
-  void Put(const Word& w, const PageBox& box);
+  // The font of words in face f as it is set now (a face may be set again
+  // later, after a restore), to be given with them; until the page ends.
+  uint32_t FontOf(const Face* f);
+  // A word of the page in font, after its separator: none adds it to the
+  // word before it.
+  void Put(const Word& w, const PageBox& box, uint32_t font);
   // The words after this start a block of their own (the page stage sets
   // a figure apart so).
   void Break() { breakNext_ = true; }
@@ -57,8 +61,14 @@ class BoxSink {
   struct BoxWord {
     uint32_t offset, size;  // of its text in bytes_
     PageBox box;
-    const Face* face;
+    uint32_t font;
     bool leftward;
+  };
+  struct Font {
+    const Face* face;
+    std::string name;     // as the face gives it
+    double size;
+    std::string written;  // the JSON of its name and size
   };
   struct Line {
     size_t first, end;  // of words_
@@ -81,4 +91,10 @@ class BoxSink {
   std::vector<BoxWord> words_;
   std::vector<Line> lines_;
   std::string bytes_;
+  std::string out_buffer_;  // the page as written
+  std::string rowStart_;    // of the line's words
+  // The page's fonts, found by face; the last one found first.
+  std::vector<Font> fonts_;
+  std::unordered_map<const Face*, uint32_t> fontIndex_;
+  uint32_t lastFont_ = 0;
 };

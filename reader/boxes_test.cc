@@ -148,7 +148,8 @@ TEST(BoxSink, TextRoundTrips) {
       BoxSink sink(out.get(), form, Charset::utf8);
       Placed p{{{0, 10}, {5, 10}, {0, 0}, {5, 0}}, kPageFrame, {0, 10, 5, 0}};
       for (const std::string& t : texts)
-        sink.Put({.text = t, .box = p, .separator = Separator::space}, {0, 0, 5, 10});
+        sink.Put({.text = t, .box = p, .separator = Separator::space}, {0, 0, 5, 10},
+                 sink.FontOf(nullptr));
       sink.EndPage(1, {100, 100});
     }
     if (form == BoxForm::json) {
@@ -168,7 +169,7 @@ TEST(BoxSink, TextRoundTrips) {
   MemoryFile out;
   {
     BoxSink sink(out.get(), BoxForm::json, Charset::utf8);
-    sink.Put({.text = "a\xff"}, {0, 0, 1, 1});
+    sink.Put({.text = "a\xff"}, {0, 0, 1, 1}, sink.FontOf(nullptr));
     sink.EndPage(1, {});
   }
   EXPECT_EQ("a\xef\xbf\xbd", Pages(out.Written())[0]["lines"][0]["words"][0]["text"]);

@@ -125,7 +125,7 @@ void PageStage::Put(const Word& w) {
   if (options_.boxes) {
     Word first = w;
     if (!pageHasWords_) first.separator = Separator::none;
-    options_.boxes->Put(first, BoxOf(w));
+    options_.boxes->Put(first, BoxOf(w), options_.boxes->FontOf(w.face));
   } else if (pageHasWords_ || w.separator == Separator::none) {
     sink_.Put(w);
   } else {
@@ -151,9 +151,8 @@ void PageStage::PutBoxed(Separator separator, const Held& h) {
   out_.text = TextOf(h);
   out_.separator = pageHasWords_ ? separator : Separator::none;
   out_.box = where.placed;
-  out_.face = where.face;
   out_.paintedLeftward = where.paintedLeftward;
-  options_.boxes->Put(out_, where.box);
+  options_.boxes->Put(out_, where.box, where.font);
   pageHasWords_ = wroteWords_ = true;
 }
 
@@ -174,7 +173,7 @@ void PageStage::Add(const Word& w) {
     words_.push_back({w.separator, w.box.frame == kPageFrame, w.leftward, w.joinedLeft,
                       static_cast<uint32_t>(bytes_.size()), size, size, w.box.box, w.box.frame});
     bytes_.append(w.text);
-    if (options_.boxes) where_.push_back({w.box, BoxOf(w), w.face, w.paintedLeftward});
+    if (options_.boxes) where_.push_back({w.box, BoxOf(w), options_.boxes->FontOf(w.face), w.paintedLeftward});
   }
   if (words_.size() > kHeldWords || bytes_.size() > kHeldBytes) {
     WritePainted(0, words_.size());

@@ -125,12 +125,12 @@ class PageStage {
   bool streaming_ = false;     // the page outgrew what is held
   std::vector<Held> words_;
   std::string bytes_;
-  // For the box sink alone, by word held: its boxes, its face and whether
+  // For the box sink alone, by word held: its boxes, its font and whether
   // it was painted leftward.
   struct Where {
     Placed placed;
     PageBox box;
-    const Face* face;
+    uint32_t font;
     bool paintedLeftward;
   };
   std::vector<Where> where_;
