@@ -146,7 +146,8 @@ void Job::ReadReport() {
   ConvertOptions options{.charset = settings.charset,
                          .layout = settings.layout,
                          .firstPage = settings.firstPage,
-                         .lastPage = settings.lastPage};
+                         .lastPage = settings.lastPage,
+                         .form = settings.form};
   FilterResult result = producer.stream == ReportStream::glyphs
                             ? ConvertGlyphs(producer.report.Get(), text.Stream(), options)
                             : Filter(producer.report.Get(), text.Stream(), options);

@@ -45,6 +45,12 @@ bool StandardInput(const char* arg) {
   return false;
 }
 
+// Boxes are of words as they read, which a grid moves about.
+std::string LayoutWithBoxes(const Settings& s) {
+  return std::string("option '-layout' cannot be used with '") +
+         (s.form == OutputForm::tsv ? "-tsv" : "-json") + "'";
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -71,7 +77,10 @@ std::string UsageText() {
          "  -opw PASSWORD    encrypted PDFs after it opened with this owner password\n"
          "  --               the arguments after it are files\n"
          "  -h, --help       show this text\n"
-         "  --version        show the version\n";
+         "  --version        show the version\n"
+         "  -tsv             files after it as words with their boxes, tab-separated\n"
+         "  -json            files after it as pages of lines and words in JSON Lines\n"
+         "  -text            files after it as text (default)\n";
 }
 
 CommandLine ParseCommandLine(int argc, char** argv, Charset localeCharset) {
@@ -98,6 +107,8 @@ CommandLine ParseCommandLine(int argc, char** argv, Charset localeCharset) {
       if (settings.lastPage != 0 && settings.firstPage > settings.lastPage)
         return refuse("first page " + std::to_string(settings.firstPage) + " is after last page " +
                       std::to_string(settings.lastPage));
+      if (settings.layout && settings.form != OutputForm::text)
+        return refuse(LayoutWithBoxes(settings));
       line.jobs.push_back({input ? "" : given, settings});
       trailing.clear();
       continue;
@@ -130,6 +141,12 @@ CommandLine ParseCommandLine(int argc, char** argv, Charset localeCharset) {
       settings.layout = true;
     } else if (SameOption(arg, "-nolayout")) {
       settings.layout = false;
+    } else if (SameOption(arg, "-tsv")) {
+      settings.form = OutputForm::tsv;
+    } else if (SameOption(arg, "-json")) {
+      settings.form = OutputForm::json;
+    } else if (SameOption(arg, "-text")) {
+      settings.form = OutputForm::text;
     } else if (SameOption(arg, "-verbose")) {
       settings.verbose = true;
     } else if (SameOption(arg, "-h") || SameOption(arg, "-help") || SameOption(arg, "--help")) {
@@ -165,6 +182,8 @@ CommandLine ParseCommandLine(int argc, char** argv, Charset localeCharset) {
     if (settings.lastPage != 0 && settings.firstPage > settings.lastPage)
       return refuse("first page " + std::to_string(settings.firstPage) + " is after last page " +
                     std::to_string(settings.lastPage));
+    if (settings.layout && settings.form != OutputForm::text)
+      return refuse(LayoutWithBoxes(settings));
     line.jobs.push_back({"", settings});
   } else {
     for (const std::string& option : trailing)

@@ -19,6 +19,7 @@ struct Settings {
   uint64_t scratchMegabytes = 1024;  // the job's temporary files; 0: no limit
   bool verbose = false;              // the interpreter's error reports whole
   bool layout = false;               // pages laid out on a character grid
+  OutputForm form = OutputForm::text;  // the text, or where its words stand
   // An encrypted PDF's passwords, for the user and for the owner.
   std::string userPassword, ownerPassword;
 };

@@ -159,6 +159,24 @@ FontState& FontOf(fz_context* ctx, TextDevice& dev, fz_font* font) {
   out.Put(' ');
   out.Text(Word(fz_font_name(ctx, font)).c_str());
   out.Put('\n');
+  // A ascender descender: how far its letters reach up and down, in ems,
+  // for the boxes of words; MuPDF's ascender is often the font's whole box.
+  if (!fz_font_t3_procs(ctx, font)) {
+    double up = 0, down = 0;
+    for (const char* p = "bdfhklt"; *p; ++p)
+      if (int gid = fz_encode_character(ctx, font, *p); gid > 0)
+        up = std::max(up, static_cast<double>(fz_bound_glyph(ctx, font, gid, fz_identity).y1));
+    for (const char* p = "gjpqy"; *p; ++p)
+      if (int gid = fz_encode_character(ctx, font, *p); gid > 0)
+        down = std::min(down, static_cast<double>(fz_bound_glyph(ctx, font, gid, fz_identity).y0));
+    if (up > 0 && down < 0) {
+      out.Put('A');
+      out.Int(state.number);
+      out.Scaled(up, kFineScale);
+      out.Scaled(down, kFineScale);
+      out.Put('\n');
+    }
+  }
   return state;
 }
 

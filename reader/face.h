@@ -3,6 +3,8 @@
 // which is how it is set on the page. A source of glyphs gives each of its
 // fonts one, and keeps it at one address for the whole job: the word
 // assembler knows a font by that address.
+#include <string_view>
+
 #include "reader/pair.h"
 
 struct Face {
@@ -16,4 +18,10 @@ struct Face {
   // advance (as in a PDF), not spread from a string's ends: a gap inside a
   // word is a kern alone, and a narrower gap breaks a word.
   bool placedExactly = false;
+  // Its name as the document gives it; "" when the source has none. The
+  // source keeps it for as long as the face.
+  std::string_view name = {};
+  // From the baseline to its glyphs' bottom and top, as its descenders and
+  // ascenders reach (not its whole box): a word's box as written out.
+  Pair textDescent{}, textAscent{};
 };

@@ -90,6 +90,18 @@ void RebuildBox(Font& f, const MetricsDirective& m) {
   f.ascent = Scaled(f.yUnit, kRebuiltTop * widest);
 }
 
+// The box that a word's glyphs reach: its letters' reach where QG gave
+// one, else the font's box.
+void SetTextBox(Font& f, const MetricsDirective& m) {
+  if (m.reachUp > 0 && m.reachDown < 0 && m.reachUp - m.reachDown <= m.bbox[3] - m.bbox[1]) {
+    f.textDescent = Scaled(f.yUnit, m.reachDown);
+    f.textAscent = Scaled(f.yUnit, m.reachUp);
+  } else {
+    f.textDescent = f.descent;
+    f.textAscent = f.ascent;
+  }
+}
+
 }  // namespace
 
 void Encoding::Assign(const std::array<int32_t, 256>& g) {
@@ -129,6 +141,11 @@ void FontTables::Add(const FontDirective& d) {
   Font& f = Slot(fonts_, d.number);
   f.xUnit = d.xUnit;
   f.yUnit = d.yUnit;
+  // Shown as printable ASCII, as a PDF's fonts are.
+  f.fontName = d.name;
+  for (char& c : f.fontName)
+    if (c <= ' ' || c >= 0x7f) c = '_';
+  f.name = f.fontName;
   f.encoding = Filled(encodings_, d.encoding);
   if (!f.encoding) RejectReport("undefined encoding number");
   const MetricsDirective* m = Filled(metrics_, d.metrics);
@@ -165,6 +182,7 @@ void FontTables::Add(const FontDirective& d) {
   if (height * kBoxesPerPixelEm < f.em ||
       (widest > 0 && boxUnits <= kTallestBoxEms * widest)) {
     f.em = height / kBoxPerEm;
+    SetTextBox(f, *m);
     return;
   }
   // A box far taller than the advances is in other units (TrueType's 2048
@@ -172,6 +190,14 @@ void FontTables::Add(const FontDirective& d) {
   if (tallBox) RebuildBox(f, *m);
   else if (m->bbox[1] < -kDeepestBoxEms * unitsPerEm)
     f.descent = Scaled(f.yUnit, -kDeepestBoxEms * unitsPerEm);
+  SetTextBox(f, *m);
+}
+
+void FontTables::Add(const ReachDirective& r) {
+  MetricsDirective* m = Filled(metrics_, r.metrics);
+  if (!m) RejectReport("undefined metric number");
+  m->reachUp = r.up;
+  m->reachDown = r.down;
 }
 
 const Font* FontTables::FindFont(int32_t n) const { return Filled(fonts_, n); }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "reader/face.h"
@@ -36,6 +37,7 @@ struct Font : Face {
   // Its space character's code, or kNoSpaceCode; each code's advance.
   int32_t spaceCode = contract::kNoSpaceCode;
   std::array<Pair, 256> advance{};
+  std::string fontName;  // what the face's name shows
 };
 
 class FontTables {
@@ -48,6 +50,7 @@ class FontTables {
   // for its characters.
   void Add(const UnicodeDirective& u, const int32_t* glyphs);
   void Add(const FontDirective& f);
+  void Add(const ReachDirective& r);
 
   // Font number n, or nullptr when no directive introduced it.
   const Font* FindFont(int32_t n) const;

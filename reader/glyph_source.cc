@@ -12,6 +12,8 @@ namespace {
 constexpr size_t kBufferSize = 1 << 16;
 constexpr double kPlaceScale = 100;
 constexpr double kFineScale = 10000;
+// A font's name is kept to this many bytes.
+constexpr size_t kLongestName = 256;
 // The prelude's bound on a coordinate, in hundredths, holds here too.
 constexpr int64_t kLargestNumber = int64_t{1} << 50;
 // No font is numbered, and no glyph has an id, past these.
@@ -188,11 +190,14 @@ void GlyphSource::Run() {
       case 'S': ReadSpan(); break;
       case 'C': ReadMore(); break;
       case 'F': ReadFont(); break;
-      case 'P':
-        Number();  // the page's size, which the text does not need
-        Number();
+      case 'A': ReadReach(); break;
+      case 'P': {
+        double width = static_cast<double>(Number()) / 100;
+        double height = static_cast<double>(Number()) / 100;
         EndOfLine();
+        words_.PageSize({width, height});
         break;
+      }
       case 'E': EndOfLine(); EndPage(); break;
       default: RejectReport("unknown directive");
     }
@@ -210,11 +215,28 @@ void GlyphSource::ReadFont() {
   f.bottom = static_cast<double>(Number()) / kFineScale;
   f.top = static_cast<double>(Number()) / kFineScale;
   f.type3 = Number() != 0;
-  // The name, which the text does not need, to the line's end.
-  int c;
-  while ((c = Get()) != '\n')
-    if (c == EOF) throw Truncated{};
+  // The name, to the line's end, after one blank; a long one is cut short.
+  std::string& name = names_.emplace_back();
+  int c = Get();
+  if (c == EOF) throw Truncated{};
+  if (c != '\n' && c != ' ' && c != '\t' && name.size() < kLongestName) name.push_back(static_cast<char>(c));
+  if (c != '\n') {
+    while ((c = Get()) != '\n') {
+      if (c == EOF) throw Truncated{};
+      if (name.size() < kLongestName) name.push_back(static_cast<char>(c));
+    }
+  }
+  f.name = name;
   fonts_.push_back(std::move(f));
+}
+
+void GlyphSource::ReadReach() {
+  int64_t n = Number();
+  if (n < 0 || static_cast<size_t>(n) >= fonts_.size()) RejectReport("undefined font number");
+  FontInfo& f = fonts_[static_cast<size_t>(n)];
+  f.reachUp = static_cast<double>(Number()) / kFineScale;
+  f.reachDown = static_cast<double>(Number()) / kFineScale;
+  EndOfLine();
 }
 
 void GlyphSource::ReadSpan() {
@@ -258,6 +280,14 @@ const Face& GlyphSource::FaceFor(int32_t font, const int64_t (&matrix)[4]) {
   bottom = std::max(bottom, -kDeepestBox * units);
   f.descent = Times(f.yUnit, bottom);
   f.ascent = Times(f.yUnit, top);
+  // Words' boxes reach as far as the font's ascender and descender, where
+  // it gives them, not its whole box.
+  double descent = info.reachDown, ascent = info.reachUp;
+  if (!sizes(descent, ascent)) descent = info.descent, ascent = info.ascent;
+  if (!sizes(descent, ascent)) descent = bottom, ascent = top;
+  f.textDescent = Times(f.yUnit, std::max(descent, -kDeepestBox * units));
+  f.textAscent = Times(f.yUnit, ascent);
+  f.name = info.name;
   f.em = std::hypot(f.yUnit.x, f.yUnit.y) * units;
   f.wordSpace = info.space > 0 ? info.space * std::hypot(f.xUnit.x, f.xUnit.y) : 0;
   f.placedExactly = true;

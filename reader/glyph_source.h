@@ -13,6 +13,9 @@
 //                             font n: its space's advance, its ascender and
 //                             descender, its box's bottom and top, in ems;
 //                             whether it is a Type 3 font; its name
+//   A n up down               font n's letters reach up to up and down to
+//                             down from the baseline, in ems (b d f h k l t
+//                             and g j p q y); for the boxes of words only
 //   S n a b c d vertical      the glyphs that follow are in font n under the
 //                             device matrix [a b c d] of one em
 //   W glyph advance           the advance of a glyph of the current font, in
@@ -27,6 +30,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -53,6 +57,8 @@ class GlyphSource {
   struct FontInfo {
     double space, ascent, descent, bottom, top;
     bool type3;
+    std::string_view name;  // in names_
+    double reachUp = 0, reachDown = 0;  // A's; 0 0 when none came
     std::vector<double> advance[2];  // by glyph id, in ems; NaN where none was given
   };
 
@@ -63,6 +69,7 @@ class GlyphSource {
   int64_t SlowNumber();
   void EndOfLine();
   void ReadFont();
+  void ReadReach();
   void ReadSpan();
   void ReadAdvance();
   void ReadGlyph();
@@ -84,6 +91,7 @@ class GlyphSource {
   size_t pos_ = 0, len_ = 0;
 
   std::deque<FontInfo> fonts_;  // at fixed addresses: the current span points at one
+  std::deque<std::string> names_;  // the fonts', each at a fixed address
   size_t advances_ = 0;  // slots of the fonts' advance tables
   // The faces of this page's spans, each at a fixed address for the word
   // assembler, which knows a font by it; made again each page.

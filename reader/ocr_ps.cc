@@ -16,14 +16,19 @@ void RejectReport(const char* what) { throw MalformedReport{what}; }
 
 namespace {
 
-// The stages after the glyphs, whichever source gives them. The character
-// set is the sink's, and every stage before it writes in it.
+// The stages after the glyphs, whichever source gives them: the word
+// assembler, the page stage and the sinks it writes to. The character set
+// is the sink's, and every stage before it writes in it.
 struct Stages {
   Stages(std::FILE* out, const ConvertOptions& options)
-      : sink(out, options.charset),
-        page(sink, {.layout = options.layout,
+      : charset(options.form == OutputForm::json ? Charset::utf8 : options.charset),
+        sink(out, charset),
+        boxes(out, options.form == OutputForm::json ? BoxForm::json : BoxForm::tsv, charset),
+        // Boxes are of words as they read: never laid out.
+        page(sink, {.layout = options.layout && options.form == OutputForm::text,
                     .firstPage = options.firstPage,
-                    .lastPage = options.lastPage}),
+                    .lastPage = options.lastPage,
+                    .boxes = options.form == OutputForm::text ? nullptr : &boxes}),
         words(page),
         glyphs(words.charset()) {}
   // Tells the result how far the pages came; true once the last page asked
@@ -35,7 +40,9 @@ struct Stages {
     return result.lastPageReached;
   }
 
+  const Charset charset;
   TextSink sink;
+  BoxSink boxes;
   PageStage page;
   WordAssembler words;
   GlyphTranslator glyphs;
@@ -66,9 +73,11 @@ void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options,
         break;
       }
       case Directive::font: fonts.Add(parser.font()); break;
+      case Directive::reach: fonts.Add(parser.reach()); break;
       case Directive::string: cutter.Add(font(parser.string().font), parser.string()); break;
       case Directive::placed: cutter.Add(font(parser.placed().font), parser.placed()); break;
       case Directive::page:
+        if (parser.pageSize()) stages.words.PageSize(*parser.pageSize());
         stages.words.EndPage();
         if (stages.Told(result)) return;
         break;

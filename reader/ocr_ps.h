@@ -39,11 +39,16 @@ struct ReportResult {
 // as words and lines, and which pages are: firstPage to lastPage, counted
 // from 1 (0: to the end). The pages before firstPage are dropped, and the
 // reader stops as soon as lastPage has ended.
+// What is written: the text, or where each word stands (reader/boxes.h),
+// as tab-separated values or JSON Lines (always in UTF-8); not laid out.
+enum class OutputForm { text, tsv, json };
+
 struct ConvertOptions {
   Charset charset = Charset::latin1;
   bool layout = false;
   int firstPage = 1;
   int lastPage = 0;
+  OutputForm form = OutputForm::text;
 };
 
 // Reads the report stream from descriptor in to its end, or to the end of

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the reader, as a report stream and as a glyph
 // stream, in both character sets, as words and laid out on the grid with
-// some pages dropped, through a descriptor and from memory: every input
+// some pages dropped, or as word boxes in TSV and JSON, through a
+// descriptor and from memory: every input
 // must end as complete, truncated or malformed, with no memory fault.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -19,13 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   // Which way each run goes comes from the first byte, so that every input
   // is read both from a descriptor and from memory.
-  const int way = size > 0 ? data[0] & 3 : 0;
+  // The next two bits choose the forms, the text most often.
+  const int way = size > 0 ? data[0] & 15 : 0;
   const ConvertOptions options{.charset = way & 1 ? Charset::utf8 : Charset::latin1,
-                               .layout = (way & 2) != 0};
+                               .layout = (way & 2) != 0,
+                               .form = (way & 12) == 4 ? OutputForm::tsv : OutputForm::text};
   const ConvertOptions other{.charset = way & 1 ? Charset::latin1 : Charset::utf8,
                              .layout = (way & 2) == 0,
                              .firstPage = 2,
-                             .lastPage = 3};
+                             .lastPage = 3,
+                             .form = (way & 12) == 8 ? OutputForm::json : OutputForm::text};
   lseek(stream, 0, SEEK_SET);
   ConvertReport(stream, sink, options);
   ConvertReport(bytes, sink, other);

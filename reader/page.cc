@@ -111,9 +111,22 @@ size_t PageStage::Characters(std::string_view text) const {
   return n;
 }
 
+// A word's box on the page; a word of no face (a test's) has its
+// corners' box.
+static PageBox BoxOf(const Word& w) {
+  if (w.face) return GlyphBox(*w.face, w.box);
+  PageBox b{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (const Pair& q : w.box.corners) b.Add({q.x, q.y, q.x, q.y});
+  return b;
+}
+
 // Passes a word on to the sink; the page's first has no separator.
 void PageStage::Put(const Word& w) {
-  if (pageHasWords_ || w.separator == Separator::none) {
+  if (options_.boxes) {
+    Word first = w;
+    if (!pageHasWords_) first.separator = Separator::none;
+    options_.boxes->Put(first, BoxOf(w), options_.boxes->FontOf(w.face));
+  } else if (pageHasWords_ || w.separator == Separator::none) {
     sink_.Put(w);
   } else {
     Word first = w;
@@ -132,6 +145,17 @@ void PageStage::PutLeftward(Separator separator, const Held& h) {
   if (h.leftSize < h.size) PutOut(Separator::none, text.substr(h.leftSize));
 }
 
+// To the box sink, in the order that the text sink would take the word.
+void PageStage::PutBoxed(Separator separator, const Held& h) {
+  const Where& where = where_[static_cast<size_t>(&h - words_.data())];
+  out_.text = TextOf(h);
+  out_.separator = pageHasWords_ ? separator : Separator::none;
+  out_.box = where.placed;
+  out_.paintedLeftward = where.paintedLeftward;
+  options_.boxes->Put(out_, where.box, where.font);
+  pageHasWords_ = wroteWords_ = true;
+}
+
 void PageStage::Add(const Word& w) {
   if (dropping_) return;
   if (streaming_) {
@@ -144,15 +168,18 @@ void PageStage::Add(const Word& w) {
   if (w.separator == Separator::none && !w.leftward && !words_.empty()) {
     bytes_.append(w.text);
     words_.back().size += size;
+    if (options_.boxes) where_.back().box.Add(BoxOf(w));
   } else {
     words_.push_back({w.separator, w.box.frame == kPageFrame, w.leftward, w.joinedLeft,
                       static_cast<uint32_t>(bytes_.size()), size, size, w.box.box, w.box.frame});
     bytes_.append(w.text);
+    if (options_.boxes) where_.push_back({w.box, BoxOf(w), options_.boxes->FontOf(w.face), w.paintedLeftward});
   }
   if (words_.size() > kHeldWords || bytes_.size() > kHeldBytes) {
     WritePainted(0, words_.size());
     words_.clear();
     bytes_.clear();
+    where_.clear();
     streaming_ = true;
   }
 }
@@ -209,6 +236,7 @@ void PageStage::Write() {
       WritePainted(0, words_.size());
       words_.clear();
       bytes_.clear();
+      where_.clear();
       return;
     }
     // The page's usual word: its height and its middle.
@@ -268,7 +296,9 @@ void PageStage::Write() {
         std::vector<size_t> level;
         for (size_t i = lines[k].first; i < lines[end - 1].second; ++i)
           if (IsLevel(words_[i])) level.push_back(i);
+        Break();
         WriteRows(level);
+        Break();
         // The turned labels after, as painted, each starting a line.
         bool lineStart = true;
         for (size_t j = k; j < end; ++j) {
@@ -286,6 +316,7 @@ void PageStage::Write() {
   }
   words_.clear();
   bytes_.clear();
+  where_.clear();
 }
 
 // Layout mode: the words that read the page's main way in rows from the
@@ -370,11 +401,20 @@ void PageStage::WriteLayout() {
 void PageStage::EndText() {
   if (dropping_) return;
   Write();
+  if (options_.boxes) {
+    // Text after the last page's end is on a page of its own.
+    if (pageHasWords_) options_.boxes->EndPage(pagesEnded_ + 1, pageSize_);
+    pageHasWords_ = false;
+    return;
+  }
   if (pageHasWords_) sink_.NewLine();
 }
 
 void PageStage::EndPage() {
-  if (!dropping_) {
+  if (!dropping_ && options_.boxes) {
+    Write();
+    options_.boxes->EndPage(pagesEnded_ + 1, pageSize_);
+  } else if (!dropping_) {
     EndText();
     sink_.EndPage();
   }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "reader/boxes.h"
 #include "reader/geometry.h"
 #include "reader/sink.h"
 #include "reader/text.h"
@@ -27,6 +28,9 @@ struct PageOptions {
   // it is 0, are dropped.
   int firstPage = 1;
   int lastPage = 0;
+  // Where the words go, with their boxes, instead of the text sink; not
+  // with layout.
+  BoxSink* boxes = nullptr;
 };
 
 class PageStage {
@@ -40,6 +44,9 @@ class PageStage {
   void Add(const Word& w);
   // Ends the page's last line and the page.
   void EndPage();
+  // The size of the page being painted, for the box sink; the last one
+  // given holds until another is.
+  void PageSize(Pair size) { pageSize_ = size; }
   // Ends the last line at the end of the stream: text painted after the
   // last page break still belongs to the document, but no page ended.
   void EndText();
@@ -85,6 +92,10 @@ class PageStage {
   void Put(const Word& w);
   // A held word, after separator.
   void Put(Separator separator, const Held& h) {
+    if (options_.boxes) [[unlikely]] {
+      PutBoxed(separator, h);
+      return;
+    }
     if (h.leftward) [[unlikely]] {
       PutLeftward(separator, h);
       return;
@@ -92,11 +103,16 @@ class PageStage {
     PutOut(separator, TextOf(h));
   }
   void PutLeftward(Separator separator, const Held& h);
+  void PutBoxed(Separator separator, const Held& h);
   void PutOut(Separator separator, std::string_view text) {
     out_.text = text;
     out_.separator = pageHasWords_ ? separator : Separator::none;
     sink_.Put(out_);
     pageHasWords_ = wroteWords_ = true;
+  }
+  // The words that follow start a block of the box sink's.
+  void Break() {
+    if (options_.boxes) options_.boxes->Break();
   }
   std::string_view TextOf(const Held& h) const { return {bytes_.data() + h.offset, h.size}; }
 
@@ -109,6 +125,16 @@ class PageStage {
   bool streaming_ = false;     // the page outgrew what is held
   std::vector<Held> words_;
   std::string bytes_;
+  // For the box sink alone, by word held: its boxes, its font and whether
+  // it was painted leftward.
+  struct Where {
+    Placed placed;
+    PageBox box;
+    uint32_t font;
+    bool paintedLeftward;
+  };
+  std::vector<Where> where_;
+  Pair pageSize_{};
   std::vector<std::pair<size_t, size_t>> lines_;  // of the page being written
   // The word passed on to the sink, one at a time: placed as usual but
   // while a word placed leftward is passed on. The sink reads no box: it

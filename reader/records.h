@@ -15,6 +15,15 @@ struct MetricsDirective {
   int32_t number;
   std::array<double, 4> bbox;  // left, bottom, right, top
   std::array<Pair, 256> widths;
+  // QG: how far its letters reach above and below the baseline, in
+  // character units; 0 0 until a QG gives them.
+  double reachUp = 0, reachDown = 0;
+};
+
+// QG: the reach of metrics table m's letters.
+struct ReachDirective {
+  int32_t metrics;
+  double up, down;
 };
 
 // QE: the glyph index of each code; codes past the stream's count hold
@@ -45,7 +54,11 @@ struct FontDirective {
   // Glyph units per em, as the font's base matrix gives them (1000 in
   // Type 1 fonts, 1 in Type 42); 1000 when the stream gives none.
   double unitsPerEm;
+  // Its FontName, at most kLongestFontName bytes; "" when the stream gives
+  // none.
+  std::string name;
 };
+constexpr int32_t kLongestFontName = 255;
 
 // QS: one painted string, or one piece of a string longer than the parser
 // holds at once. A piece that is not the string's last has no end. QW is

@@ -184,6 +184,14 @@ void StreamParser::ReadFont() {
   if (f.spaceCode < 0 || f.spaceCode > contract::kNoSpaceCode) RejectReport("bad space code");
   // The units per em, times 100, came later than the other fields.
   f.unitsPerEm = NumberFollows() ? static_cast<double>(ReadInt()) / 100 : 1000;
+  // And its name, which words in it are told by, later still.
+  f.name.clear();
+  if (NumberFollows()) {
+    int32_t l = ReadInt();
+    if (l < 0 || l > kLongestFontName) RejectReport("bad font name length");
+    if (GetInDirective() != ' ') RejectReport("expected space before font name");
+    for (int32_t i = 0; i < l; ++i) f.name.push_back(static_cast<char>(GetInDirective()));
+  }
 }
 
 // "QS n x y l ", "QW n dx dy x y l ": a whole string, with the spacing
@@ -281,8 +289,19 @@ Directive StreamParser::Next() {
         ReadStringPiece();
         return Directive::string;
       case 'D': ReadPlaced(); return Directive::placed;
+      case 'G': {
+        reach_.metrics = ReadInt();
+        Pair r = ReadPair();
+        reach_.up = r.x;
+        reach_.down = r.y;
+        return Directive::reach;
+      }
       case 'P':
-      case 'C': return Directive::page;  // copypage shows the page as showpage does
+      case 'C':  // copypage shows the page as showpage does
+        // The page's size, from a prelude that gives it.
+        pageSize_.reset();
+        if (NumberFollows()) pageSize_ = ReadPair();
+        return Directive::page;
       case 'N': return Directive::unread;
       case EOF: return Directive::end;
       default: break;  // QZ, and a Q before any other byte

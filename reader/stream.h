@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "reader/records.h"
@@ -17,7 +18,9 @@ struct Truncated {};
 // readers' own buffers.
 int RefillFrom(int fd, char* buffer, size_t size, size_t& pos, size_t& len);
 
-enum class Directive { metrics, encoding, unicodes, font, string, placed, page, unread, end };
+enum class Directive {
+  metrics, encoding, unicodes, font, string, placed, page, unread, end, reach
+};
 
 class StreamParser {
  public:
@@ -36,6 +39,10 @@ class StreamParser {
   const FontDirective& font() const { return font_; }
   const StringDirective& string() const { return string_; }
   const PlacedDirective& placed() const { return placed_; }
+  const ReachDirective& reach() const { return reach_; }
+  // Of the last page directive: the page's width and height, when it gave
+  // them.
+  const std::optional<Pair>& pageSize() const { return pageSize_; }
 
   // The most bytes of one string a record holds: a longer string comes in
   // pieces, so that memory stays bounded whatever a document paints.
@@ -82,4 +89,6 @@ class StreamParser {
   PlacedDirective placed_{};
   FontDirective font_{};
   StringDirective string_{};
+  std::optional<Pair> pageSize_;
+  ReachDirective reach_{};
 };

@@ -27,4 +27,9 @@ struct Word {
   // Of a word placed leftward: it touches the word left of where it goes,
   // and no space stands between them.
   bool joinedLeft = false;
+  // The face of its first piece, which is what the box sink tells of it.
+  const Face* face = nullptr;
+  // Its glyphs were painted right to left: it grew leftward, or it was
+  // placed left of its line's last word (in either character set).
+  bool paintedLeftward = false;
 };

@@ -250,9 +250,13 @@ void WordAssembler::Write(const Written& w) {
                 ReachesEnd(leftOnLine ? runLeftEnd_ : lastEnd_);
   if (leftOnLine && charset() == Charset::utf8)
     page_.Add(Word{.text = w.text.bytes, .box = w.box, .separator = s, .leftward = true,
-                   .joinedLeft = joined});
+                   .joinedLeft = joined, .face = &w.face, .paintedLeftward = true});
   else
-    page_.Add(Word{.text = w.text.bytes, .box = w.box, .separator = joined ? Separator::none : s});
+    page_.Add(Word{.text = w.text.bytes,
+                   .box = w.box,
+                   .separator = joined ? Separator::none : s,
+                   .face = &w.face,
+                   .paintedLeftward = w.grewLeftward || leftOnLine});
   if (!leftOnLine) {
     runLeftEnd_ = lastEnd_;
     lastEnd_ = w.end;
@@ -264,7 +268,7 @@ void WordAssembler::Write(const Written& w) {
 
 // Writes a part of a long piece straight after the part before it.
 void WordAssembler::WriteOn(const Written& w) {
-  page_.Add(Word{.text = w.text.bytes, .box = w.box});
+  page_.Add(Word{.text = w.text.bytes, .box = w.box, .face = &w.face});
   runLeftEnd_ = lastEnd_;
   lastEnd_ = w.end;
   pageHasWords_ = true;
@@ -278,6 +282,7 @@ void WordAssembler::WriteWord() {
   // every word.
   if (word_.leftward && charset() == Charset::utf8) Reverse(word_.text.bytes);
   Write({.text = word_.text,
+         .face = *word_.face,
          .box = Place(*word_.face, word_.start, word_.end),
          .end = word_.end,
          .rightToLeft = word_.rightToLeft,
@@ -393,6 +398,7 @@ void WordAssembler::AddLastPart(const Face& f, Pair start, const Text& text, Pai
 void WordAssembler::WritePart(const Face& f, Pair start, Pair end, const Text& text) {
   if (text.empty()) return;
   const Written w{.text = text,
+                  .face = f,
                   .box = Place(f, start, end),
                   .end = end,
                   .rightToLeft = RightToLeft(text),

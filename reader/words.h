@@ -52,6 +52,8 @@ class WordAssembler {
   void AddLastPart(const Face& f, Pair start, const Text& text, Pair end);
   // Writes the pending word, and ends the page.
   void EndPage();
+  // The size of the page being painted, when its source knows it.
+  void PageSize(Pair size) { page_.PageSize(size); }
   // Writes the pending word at the end of the stream.
   void EndText();
 
@@ -79,6 +81,7 @@ class WordAssembler {
   // What is written of a word or of a part of a long piece.
   struct Written {
     const Text& text;
+    const Face& face;
     Placed box;
     Pair end;
     bool rightToLeft;   // it holds right-to-left script

@@ -42,7 +42,10 @@ const std::string kUsage =
     "  -opw PASSWORD    encrypted PDFs after it opened with this owner password\n"
     "  --               the arguments after it are files\n"
     "  -h, --help       show this text\n"
-    "  --version        show the version\n";
+    "  --version        show the version\n"
+    "  -tsv             files after it as words with their boxes, tab-separated\n"
+    "  -json            files after it as pages of lines and words in JSON Lines\n"
+    "  -text            files after it as text (default)\n";
 
 // The interpreter's options, built into the converter from this file.
 std::vector<std::string> InterpreterOptions() {
@@ -194,6 +197,9 @@ TEST_F(Driver, BadCommandLinesConvertNothing) {
       {{"-l", "two", "a.ps"}, "invalid page number 'two' for '-l'"},
       {{"-timeout", "-1", "a.ps"}, "invalid number of seconds '-1' for '-timeout'"},
       {{"-memory", "1e3", "a.ps"}, "invalid number of megabytes '1e3' for '-memory'"},
+      {{"-layout", "-tsv", "a.ps"}, "option '-layout' cannot be used with '-tsv'"},
+      {{"-json", "a.ps", "-layout", "b.ps"}, "option '-layout' cannot be used with '-json'"},
+      {{"-layout", "-json"}, "option '-layout' cannot be used with '-json'"},
   };
   for (const auto& c : cases) {
     unlink(log.c_str());

@@ -17,7 +17,7 @@ namespace {
 struct Directive {
   char letter = 0;            // M, E, U, F, S, D, P, Z or C
   std::vector<long> numbers;  // every number in order; for QS and QD with x' y'
-  std::string bytes;          // the string of a QS
+  std::string bytes;          // the string of a QS, the name of a QF
   bool failed = false;        // a QS whose end is marked "!"
   long extra[2] = {0, 0};     // QW's spacing of its spaces, in ten-thousandths; QW reads as QS
   long fine[2] = {0, 0};      // QW's and QA's start, in ten-thousandths
@@ -32,6 +32,9 @@ struct Stream {
   std::vector<Directive> directives;
   std::string other;                  // lines that are no directive
   std::vector<std::string> problems;  // breaches of the stream's layout
+  // QG's numbers: metrics, reach up, reach down; apart from the
+  // directives, which the tests count by letter.
+  std::vector<std::vector<long>> reaches;
 };
 
 // One number: optional minus, digits without a leading zero, one space.
@@ -68,7 +71,7 @@ Stream Parse(const std::string& s) {
                          s.substr(pos, 40));
   };
   while (pos < s.size()) {
-    if (s[pos] != 'Q' || pos + 1 >= s.size() || !strchr("MEUFSWADPZCN", s[pos + 1])) {
+    if (s[pos] != 'Q' || pos + 1 >= s.size() || !strchr("MEUFSWADPZCNG", s[pos + 1])) {
       size_t end = s.find('\n', pos);
       end = end == std::string::npos ? s.size() : end + 1;
       r.other += s.substr(pos, end - pos);
@@ -79,12 +82,28 @@ Stream Parse(const std::string& s) {
     d.letter = s[pos + 1];
     d.lines = 1;
     pos += 2;
+    if (d.letter == 'G') {
+      std::vector<long> numbers;
+      if (pos >= s.size() || s[pos] != ' ' || !ReadLine(s, ++pos, numbers) || numbers.size() != 3 ||
+          numbers[1] <= 0 || numbers[2] >= 0)
+        problem("bad QG line");
+      r.reaches.push_back(numbers);
+      continue;
+    }
     const bool spaced = d.letter == 'W' || d.letter == 'A';
     d.spaced = d.letter == 'A';
     if (spaced) d.letter = 'S';
     if (strchr("PZCN", d.letter)) {
-      if (pos >= s.size() || s[pos] != '\n') problem("no line end after Q" + std::string(1, d.letter));
-      else ++pos;
+      // A page shown gives the page's size.
+      if (strchr("PC", d.letter) && pos < s.size() && s[pos] == ' ') {
+        ++pos;
+        if (!ReadLine(s, pos, d.numbers) || d.numbers.size() != 2)
+          problem("bad page size after Q" + std::string(1, d.letter));
+      } else if (pos >= s.size() || s[pos] != '\n') {
+        problem("no line end after Q" + std::string(1, d.letter));
+      } else {
+        ++pos;
+      }
       r.directives.push_back(d);
       continue;
     }
@@ -130,6 +149,20 @@ Stream Parse(const std::string& s) {
         d.failed = true;
         pos += 2;
       }
+    }
+    if (d.letter == 'F') {
+      // Nine numbers, then the font's name: its length and its bytes.
+      long v = 0;
+      for (int i = 0; i < 10 && ReadNumber(s, pos, v); ++i) d.numbers.push_back(v);
+      if (d.numbers.size() != 10 || v < 0 || pos + v >= s.size() || s[pos + v] != '\n') {
+        problem("bad QF line");
+        break;
+      }
+      d.bytes = s.substr(pos, v);
+      d.numbers.pop_back();
+      pos += v + 1;
+      r.directives.push_back(d);
+      continue;
     }
     if (!ReadLine(s, pos, d.numbers) || (d.letter == 'S' && d.numbers.size() != 6) ||
         (d.letter == 'D' && d.numbers.size() != 6 + 2 * static_cast<size_t>(d.numbers[3]))) {
@@ -383,9 +416,10 @@ showpage
         EXPECT_EQ(2u + 256, d.numbers.size());
         EXPECT_EQ(256, d.numbers[1]);
         break;
-      case 'F':  // n x y x' y' e m s u
+      case 'F':  // n x y x' y' e m s u, the name
         EXPECT_EQ(1, d.lines);
         EXPECT_EQ(9u, d.numbers.size());
+        EXPECT_EQ(d.numbers[0] == 2 ? "Helvetica" : "Times-Roman", d.bytes);
         break;
       case 'S':  // n x y l, the bytes, x' y'
         EXPECT_EQ(1, d.lines);
@@ -1120,7 +1154,8 @@ count (stack ) print =
 TEST_F(Prelude, PageOperatorsWriteTheirDirectives) {
   Job j = Gs("showpage erasepage (between) = copypage showpage\n");
   EXPECT_EQ("PZCP", Letters(j.stream));
-  EXPECT_EQ("QP\nQZ\nQC\nQP\n", j.run.out);
+  // The device's page, A4 as the interpreter is set up, with the pages shown.
+  EXPECT_EQ("QP 59500 84200 \nQZ\nQC 59500 84200 \nQP 59500 84200 \n", j.run.out);
   EXPECT_EQ("between\n", j.run.err);
 }
 
