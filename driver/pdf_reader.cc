@@ -45,7 +45,8 @@ bool StartPdfReader(const ProducerContext& context, Fd pdf, Producer* producer,
                     StepFailure* failure) {
   std::string program = PdfReaderPath();
   if (program.empty())
-    return Failed(failure, "cannot read a PDF: quillon-pdf is not installed beside quillon", true);
+    return Failed(failure, "cannot read a PDF: quillon-pdf is not installed beside quillon",
+                  false);
   const ChildFiles& files = context.files;
   const Settings& settings = context.settings;
   // Under a smaller limit its loader would fail before a word of its own.

@@ -25,6 +25,11 @@ cmp installed.txt built.txt
 mkdir lone
 cp "$build/quillon" lone/x
 lone/x "$src/tests/data/sample.ps" | cmp - built.txt || { echo "a copied binary does not convert"; exit 1; }
+# Without its PDF reader a PDF fails, saying why, and the PostScript after it converts.
+status=0
+lone/x "$src/tests/data/pdf/cid_truetype.pdf" "$src/tests/data/sample.ps" > lone.txt 2> lone.err || status=$?
+[ "$status" = 1 ] && cmp -s lone.txt built.txt && grep -q 'quillon-pdf is not installed beside quillon' lone.err ||
+  { echo "a copied binary without its PDF reader: status $status, $(cat lone.err)"; exit 1; }
 "$scratch/usr/bin/zemrik" basename Paper.PS > /dev/null
 printf 'set zemrik=paper\032' | cmp - zemrik.bat
 gzip -dc "$scratch/usr/share/man/man1/quillon.1.gz" | grep -q '^\.TH QUILLON 1' || { echo "quillon(1) is not the manual"; exit 1; }
