@@ -138,7 +138,8 @@ int64_t GlyphSource::Number() {
     if (static_cast<unsigned char>(*p - '0') < 10) {
       int64_t value = 0;
       const char* const first = p;
-      while (static_cast<unsigned char>(*p - '0') < 10 && p - first < 17) value = value * 10 + (*p++ - '0');
+      while (static_cast<unsigned char>(*p - '0') < 10 && p - first < 17)
+        value = value * 10 + (*p++ - '0');
       if (static_cast<unsigned char>(*p - '0') >= 10) {
         if (value > kLargestNumber) RejectReport("number too large");
         pos_ = static_cast<size_t>(p - data_);
@@ -219,7 +220,8 @@ void GlyphSource::ReadFont() {
   std::string& name = names_.emplace_back();
   int c = Get();
   if (c == EOF) throw Truncated{};
-  if (c != '\n' && c != ' ' && c != '\t' && name.size() < kLongestName) name.push_back(static_cast<char>(c));
+  if (c != '\n' && c != ' ' && c != '\t' && name.size() < kLongestName)
+    name.push_back(static_cast<char>(c));
   if (c != '\n') {
     while ((c = Get()) != '\n') {
       if (c == EOF) throw Truncated{};

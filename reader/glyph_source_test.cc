@@ -75,7 +75,8 @@ TEST(GlyphSource, Text) {
            "G 2000 10000 7 65533\nG 2500 10000 7 3\nE\n",
        "a##\n\f\n", "a##\n\f\n"},
       {"the layers of a colour glyph, painted at one spot without text, are one #",
-       "P 61200 79200\n" + kFont + "W 7 5000\nW 8 5000\nG 1000 10000 7 65533\nG 1000 10000 8 65533\n" +
+       "P 61200 79200\n" + kFont +
+           "W 7 5000\nW 8 5000\nG 1000 10000 7 65533\nG 1000 10000 8 65533\n" +
            Glyphs(U"ok", 15) + "E\n",
        "#ok\n\f\n", "#ok\n\f\n"},
       {"the Symbol font's pieces of braces read as themselves, not the private use area",
