@@ -223,9 +223,7 @@ void BoxSink::Put(const Word& w, const PageBox& box, uint32_t font) {
     lines_.back().box.Add(box);
     return;
   }
-  if (words_.size() >= kHeldWords) {
-    EndPage(heldPage_ ? heldPage_ : -1, {});
-  }
+  if (words_.size() >= kHeldWords) EndPage(-1, lastSize_);
   const Extent e = ExtentIn(w.box.frame, w.box.corners);
   if (w.separator != Separator::space || lines_.empty()) {
     lines_.push_back({words_.size(), words_.size(), box, w.box, breakNext_});
@@ -284,14 +282,14 @@ void BoxSink::Group() {
 
 void BoxSink::EndPage(int page, Pair size) {
   const bool part = page < 0;  // a part of a page too big to hold
-  if (part) page = heldPage_;
+  if (part) page = page_;
+  else lastSize_ = size;
   Group();
   if (form_ == BoxForm::tsv) WriteTsv(page, size);
   else WriteJson(page, size);
   words_.clear();
   lines_.clear();
   bytes_.clear();
-  heldPage_ = part ? page : 0;
   // The page stage still holds words of a page written in parts.
   if (!part) {
     fonts_.clear();

@@ -53,8 +53,12 @@ class BoxSink {
   // stream did not say).
   void EndPage(int page, Pair size);
 
+  // The number of the page whose words come now.
+  void OnPage(int page) { page_ = page; }
+
   // A page of more words than this is written in parts, each with the
-  // page's number, so that memory stays bounded.
+  // page's number, so that memory stays bounded; the parts before the last
+  // have the size of the page before, where the page's own comes at its end.
   static constexpr size_t kHeldWords = 100000;
 
  private:
@@ -87,7 +91,8 @@ class BoxSink {
   const Charset charset_;
   bool headerWritten_ = false;
   bool breakNext_ = false;
-  int heldPage_ = 0;  // the page whose first part was written; 0: none
+  int page_ = 1;
+  Pair lastSize_{};
   std::vector<BoxWord> words_;
   std::vector<Line> lines_;
   std::string bytes_;

@@ -175,6 +175,30 @@ TEST(BoxSink, TextRoundTrips) {
   EXPECT_EQ("a\xef\xbf\xbd", Pages(out.Written())[0]["lines"][0]["words"][0]["text"]);
 }
 
+// A page of more words than are held comes in parts of the same number,
+// with every word.
+TEST(BoxSink, HugePagesComeInParts) {
+  MemoryFile out;
+  const size_t words = BoxSink::kHeldWords + 5;
+  {
+    BoxSink sink(out.get(), BoxForm::json, Charset::utf8);
+    Placed p{{{0, 10}, {5, 10}, {0, 0}, {5, 0}}, kPageFrame, {0, 10, 5, 0}};
+    const uint32_t font = sink.FontOf(nullptr);
+    sink.OnPage(7);
+    for (size_t i = 0; i < words; ++i)
+      sink.Put({.text = "w", .box = p, .separator = Separator::space}, {0, 0, 5, 10}, font);
+    sink.EndPage(7, {10, 10});
+  }
+  const auto pages = Pages(out.Written());
+  ASSERT_EQ(2u, pages.size());
+  size_t n = 0;
+  for (const auto& page : pages) {
+    EXPECT_EQ(7, page["page"]);
+    for (const auto& l : page["lines"]) n += l["words"].size();
+  }
+  EXPECT_EQ(words, n);
+}
+
 // A PDF's glyph stream: the page's size from P, the font's name from F
 // and its letters' reach from A.
 TEST(BoxSink, GlyphStream) {

@@ -123,6 +123,7 @@ static PageBox BoxOf(const Word& w) {
 // Passes a word on to the sink; the page's first has no separator.
 void PageStage::Put(const Word& w) {
   if (options_.boxes) {
+    options_.boxes->OnPage(pagesEnded_ + 1);
     Word first = w;
     if (!pageHasWords_) first.separator = Separator::none;
     options_.boxes->Put(first, BoxOf(w), options_.boxes->FontOf(w.face));
@@ -148,6 +149,7 @@ void PageStage::PutLeftward(Separator separator, const Held& h) {
 // To the box sink, in the order that the text sink would take the word.
 void PageStage::PutBoxed(Separator separator, const Held& h) {
   const Where& where = where_[static_cast<size_t>(&h - words_.data())];
+  options_.boxes->OnPage(pagesEnded_ + 1);
   out_.text = TextOf(h);
   out_.separator = pageHasWords_ ? separator : Separator::none;
   out_.box = where.placed;
