@@ -109,9 +109,13 @@ void TextSink::Bound() {
 void TextSink::PopSpace() {
   if (!line_.ends_with(' ')) return;
   line_.pop_back();
-  for (Run& r : runs_) r.at = std::min(r.at, line_.size());
-  size_t space = line_.rfind(' ');
-  afterSpace_ = space == std::string::npos ? 0 : space + 1;
+  for (auto r = runs_.rbegin(); r != runs_.rend() && r->at > line_.size(); ++r)
+    r->at = line_.size();
+  // A space before the last run matters no more than the run's place: the
+  // search goes no further back, and the line costs its length once.
+  const size_t from = runs_.empty() ? 0 : runs_.back().at;
+  afterSpace_ = line_.size();
+  while (afterSpace_ > from && line_[afterSpace_ - 1] != ' ') --afterSpace_;
 }
 
 // The word goes left of the word before it, with a space after it: of the
