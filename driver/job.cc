@@ -194,17 +194,17 @@ JobResult Job::Judge() {
   end.writeError = text.WriteError();
   end.producerName = producer.name;
   end.producerStatus = group.Status(producer.pid);
-  if (producer.stream == ReportStream::glyphs && WIFEXITED(end.producerStatus))
-    end.producerFailure = PdfReaderFailure(WEXITSTATUS(end.producerStatus), settings);
+  ExitMeaning meaning;
+  if (producer.exitMeaning && WIFEXITED(end.producerStatus))
+    meaning = producer.exitMeaning(WEXITSTATUS(end.producerStatus), settings);
+  end.producerFailure = meaning.message;
   end.complete = complete;
   end.truncated = truncated;
   end.unreadText = unreadText;
   end.pages = pages;
   end.wroteText = wroteText;
   end.loadFailure = relay.SawLoadFailure();
-  end.memoryError = relay.SawMemoryError() ||
-                    (producer.stream == ReportStream::glyphs && WIFEXITED(end.producerStatus) &&
-                     PdfReaderRanOutOfMemory(WEXITSTATUS(end.producerStatus)));
+  end.memoryError = relay.SawMemoryError() || meaning.outOfMemory;
   Verdict verdict = ::Judge(end, settings);
   for (const auto& message : verdict.messages) Say(name, message);
   return verdict.result;

@@ -97,16 +97,15 @@ bool StartPdfReader(const ProducerContext& context, Fd pdf, Producer* producer,
   producer->pid = pid;
   producer->name = "PDF reader";
   producer->stream = ReportStream::glyphs;
+  producer->exitMeaning = PdfReaderExit;
   return true;
 }
 
-bool PdfReaderRanOutOfMemory(int exitCode) { return exitCode == kOutOfMemory; }
-
-std::string PdfReaderFailure(int exitCode, const Settings& settings) {
+ExitMeaning PdfReaderExit(int exitCode, const Settings& settings) {
   if (exitCode == kNeedsPassword)
-    return settings.userPassword.empty() && settings.ownerPassword.empty()
-               ? "the PDF is encrypted: it needs a password (-upw or -opw)"
-               : "the PDF is encrypted: the password given does not open it";
-  if (exitCode == kPagesLost) return "some pages of the PDF could not be read";
-  return "";
+    return {settings.userPassword.empty() && settings.ownerPassword.empty()
+                ? "the PDF is encrypted: it needs a password (-upw or -opw)"
+                : "the PDF is encrypted: the password given does not open it"};
+  if (exitCode == kPagesLost) return {"some pages of the PDF could not be read"};
+  return {"", exitCode == kOutOfMemory};
 }

@@ -17,9 +17,5 @@ std::string PdfReaderPath();
 bool StartPdfReader(const ProducerContext& context, Fd pdf, Producer* producer,
                     StepFailure* failure);
 
-// Whether its exit code says that it ran out of memory.
-bool PdfReaderRanOutOfMemory(int exitCode);
-
-// What the PDF reader's exit code says of the document, or "" when its
-// messages already said it.
-std::string PdfReaderFailure(int exitCode, const Settings& settings);
+// What the PDF reader's exit code says of the document.
+ExitMeaning PdfReaderExit(int exitCode, const Settings& settings);

@@ -23,8 +23,9 @@ TEST(PdfReader, ExitCodesSayWhatBefellTheDocument) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    EXPECT_EQ(PdfReaderFailure(c.code, c.settings), c.message);
-    EXPECT_EQ(PdfReaderRanOutOfMemory(c.code), c.outOfMemory);
+    ExitMeaning meaning = PdfReaderExit(c.code, c.settings);
+    EXPECT_EQ(meaning.message, c.message);
+    EXPECT_EQ(meaning.outOfMemory, c.outOfMemory);
   }
 }
 

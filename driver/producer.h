@@ -32,10 +32,19 @@ struct ProducerContext {
 // stream of the PDF reader.
 enum class ReportStream { postScript, glyphs };
 
+// What a producer's exit code says of the document: a message, "" when its
+// own messages said it, and whether memory ran out.
+struct ExitMeaning {
+  std::string message;
+  bool outOfMemory = false;
+};
+
 // A producer once started.
 struct Producer {
   Fd report;      // what the reader reads
   pid_t pid = 0;  // the process whose end is the producer's, judged by its status
   std::string name = "interpreter";  // in messages: "interpreter killed by ..."
   ReportStream stream = ReportStream::postScript;
+  // For a producer whose exit codes say something (the PDF reader's).
+  ExitMeaning (*exitMeaning)(int code, const Settings& settings) = nullptr;
 };
