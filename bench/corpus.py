@@ -29,10 +29,10 @@ import subprocess
 import sys
 import tempfile
 import textwrap
-import unicodedata
 
 sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
 import word_accuracy as wa  # noqa: E402
+from word_accuracy import Missing, need, visible  # noqa: E402
 
 # groff names that eqn documents use and word_accuracy.py's table lacks.
 wa.GROFF_NAMES.update({
@@ -44,15 +44,6 @@ wa.GROFF_NAMES.update({
     'fm': '\u2032', 'sd': '\u2033', 'c*': '\u2297', 'c+': '\u2295', 'ca': '\u2229',
     'cu': '\u222a', 'mo': '\u2208', 'es': '\u2205', 'lh': '\u261c', 'rh': '\u261e',
 })
-
-
-class Missing(Exception):
-    """A producer that is not installed; the text names its package."""
-
-
-def need(tool, package):
-    if not shutil.which(tool):
-        raise Missing('%s missing (%s)' % (tool, package))
 
 
 def run(cmd, cwd, stdout=None, check=True, stdin=None):
@@ -634,13 +625,6 @@ PRODUCERS = [truetype, matplotlib_text, latex_marks, groff_eqn, pango, gnuplot,
 
 # ---------------------------------------------------------------- measuring
 
-def visible(text):
-    """Text without format characters (bidi marks and embeddings, joiners),
-    which some converters write around right-to-left runs and a printed page
-    does not show; the truth has none."""
-    return ''.join(ch for ch in text if unicodedata.category(ch) != 'Cf')
-
-
 def layout_modes(build):
     """The converter as it is, and converters in a layout mode where one exists."""
     quillon = os.path.realpath(os.path.join(build, 'quillon'))
@@ -677,16 +661,7 @@ def main():
     os.makedirs(work, exist_ok=True)
     tools = [t for t in wa.converters(build) if t[0] != 'ps2ascii']
     try:
-        docs = []
-        for producer in PRODUCERS:
-            if only and not any(w in producer.__name__ for w in only):
-                continue
-            try:
-                docs += producer(work)
-            except Missing as e:
-                print('skipped %s: %s' % (producer.__name__, e))
-            except subprocess.CalledProcessError as e:
-                print('skipped %s: %s failed' % (producer.__name__, e.cmd[0]))
+        docs = wa.made(PRODUCERS, work, only)
         for name, ps, truth, *_ in docs:
             write(os.path.join(work, os.path.basename(ps) + '.truth'), truth)
         print('%-32s %6s  %s' % ('document', 'words', '  '.join('%16s' % t for t, _ in tools)))

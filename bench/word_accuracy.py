@@ -523,21 +523,22 @@ OPENTYPE = ('\\usepackage{fontspec}\n\\setmainfont{texgyrepagella}[Extension=.ot
             'BoldItalicFont=*-bolditalic, Numbers=OldStyle]\n')
 
 
-def xelatex(work):
-    need('xelatex', 'texlive-xetex')
+def opentype_tex(work, engine, package, label):
+    """The article set by a TeX engine in an OpenType font."""
+    need(engine, package)
     need('kpsewhich', 'texlive-binaries')
     if not run(['kpsewhich', 'texgyrepagella-regular.otf'], work, check=False).stdout.strip():
         raise Missing('TeX Gyre Pagella missing (fonts-texgyre)')
-    pdf = tex_pdf(work, 'xelatex', 'xelatex', OPENTYPE, False, 'CID Type 0C')
-    return [doc('XeLaTeX, OpenType', pdf, pdf_article_truth(), either_case=small_caps())]
+    pdf = tex_pdf(work, engine, engine, OPENTYPE, False, 'CID Type 0C')
+    return [doc(label, pdf, pdf_article_truth(), either_case=small_caps())]
+
+
+def xelatex(work):
+    return opentype_tex(work, 'xelatex', 'texlive-xetex', 'XeLaTeX, OpenType')
 
 
 def lualatex(work):
-    need('lualatex', 'texlive-luatex')
-    if not run(['kpsewhich', 'texgyrepagella-regular.otf'], work, check=False).stdout.strip():
-        raise Missing('TeX Gyre Pagella missing (fonts-texgyre)')
-    pdf = tex_pdf(work, 'lualatex', 'lualatex', OPENTYPE, False, 'CID Type 0C')
-    return [doc('LuaLaTeX, OpenType', pdf, pdf_article_truth(), either_case=small_caps())]
+    return opentype_tex(work, 'lualatex', 'texlive-luatex', 'LuaLaTeX, OpenType')
 
 
 def pdflatex_type1(work):
@@ -699,8 +700,9 @@ PDF_PRODUCERS = [xelatex, lualatex, pdflatex_type1, pdflatex_type3, groff_pdf, c
 
 
 def visible(text):
-    """Text without format characters (bidi marks, joiners), which some
-    converters write around right-to-left runs and a page does not show."""
+    """Text without format characters (bidi marks and embeddings, joiners),
+    which some converters write around right-to-left runs and a printed page
+    does not show; the truth has none."""
     return ''.join(ch for ch in text if unicodedata.category(ch) != 'Cf')
 
 
@@ -719,15 +721,24 @@ def pdf_converters(build):
     ]
 
 
-def pdf_table(build, work):
+def made(producers, work, only=()):
+    """The documents of every producer whose name holds a word of only (all
+    when none is given); one whose tool is missing or fails is skipped, said."""
     docs = []
-    for producer in PDF_PRODUCERS:
+    for producer in producers:
+        if only and not any(w in producer.__name__ for w in only):
+            continue
         try:
             docs += producer(work)
         except Missing as e:
             print('skipped %s: %s' % (producer.__name__, e))
         except subprocess.CalledProcessError as e:
             print('skipped %s: %s failed' % (producer.__name__, e.cmd[0]))
+    return docs
+
+
+def pdf_table(build, work):
+    docs = made(PDF_PRODUCERS, work)
     tools = pdf_converters(build)
     for name, package, command in tools:
         if not shutil.which(command('x', None)[0]):
