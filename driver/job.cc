@@ -148,9 +148,9 @@ void Job::ReadReport() {
                          .firstPage = settings.firstPage,
                          .lastPage = settings.lastPage,
                          .form = settings.form};
-  FilterResult result = producer.stream == ReportStream::glyphs
+  ReportResult result = producer.stream == ReportStream::glyphs
                             ? ConvertGlyphs(producer.report.Get(), text.Stream(), options)
-                            : Filter(producer.report.Get(), text.Stream(), options);
+                            : ConvertReport(producer.report.Get(), text.Stream(), options);
   text.EndJob();
   if (result.lastPageReached) Stop(StopReason::lastPage);
   complete = result.end == StreamEnd::complete;

@@ -12,8 +12,6 @@
 #include <sys/types.h>
 
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "driver/deadline.h"
 #include "driver/fd.h"
