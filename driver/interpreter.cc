@@ -55,6 +55,9 @@ bool Interpreter::Start(const ProducerContext& context, Fd document, Producer* p
   ChildSpec child;
   child.args = {"gs"};
   for (auto& word : InterpreterOptions()) child.args.push_back(word);
+  // Word boxes want the reach of each font's letters, which the prelude
+  // measures only when asked.
+  if (context.settings.form != OutputForm::text) child.args.push_back("-dQUILLONBOXES");
   child.fds = {files.nullRead.Get(), files.nullWrite.Get(), files.messages.Get(),
                reportWrite.Get()};
   for (size_t i = 0; i < preludes.size(); ++i) {

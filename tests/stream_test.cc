@@ -1627,4 +1627,15 @@ page E 97 /b put page E 97 /a put page
   EXPECT_EQ(metrics[0].numbers, metrics[2].numbers);
 }
 
+// The reach of a font's letters is measured for word boxes only: plain
+// text does without the glyphs it draws each time a font is reported.
+TEST_F(Prelude, LettersReachOnlyForWordBoxes) {
+  const std::string doc =
+      "/Helvetica findfont 12 scalefont setfont 72 720 moveto (bold) show showpage\n";
+  JobOptions boxes;
+  boxes.before = {"-dQUILLONBOXES"};
+  EXPECT_EQ(std::string::npos, Gs(doc).run.out.find("\nQG "));
+  EXPECT_NE(std::string::npos, Gs(doc, boxes).run.out.find("\nQG "));
+}
+
 }  // namespace
