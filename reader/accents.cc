@@ -62,8 +62,8 @@ void JoinText(Text& word, const Text& s, bool setBack, Charset charset) {
   word.last = s.bytes.size() == s.first.bytes ? mark : s.last;
 }
 
-bool SetBack(const Text& s, Pair start, Pair end, Pair wordEnd, Pair along) {
+bool SetBack(const Text& s, Pair start, Pair end, Pair wordEnd, Pair along, double by) {
   Pair at = start;
   if (s.first.bytes == s.bytes.size()) at = {(start.x + end.x) / 2, (start.y + end.y) / 2};
-  return Dot({at.x - wordEnd.x, at.y - wordEnd.y}, along) < 0;
+  return Dot({at.x - wordEnd.x, at.y - wordEnd.y}, along) < -by;
 }

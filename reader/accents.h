@@ -57,5 +57,5 @@ inline bool RaisedAccent(const Text& s, Pair start, Pair end, Pair wordStart, Pa
 // last letter is: a string of one glyph by its middle, a longer one by its
 // start, measured along the word's baseline (along), so that a word that
 // ends off its baseline (a lowered caret) sets nothing back that starts
-// at its end.
-bool SetBack(const Text& s, Pair start, Pair end, Pair wordEnd, Pair along);
+// at its end. It must go back further than by.
+bool SetBack(const Text& s, Pair start, Pair end, Pair wordEnd, Pair along, double by = 0);

@@ -66,6 +66,17 @@ TEST(GlyphSource, Text) {
            "F 1 2500 7500 -2500 -2500 7500 0 Italic\nS 1 100000 0 0 -100000 0\n" +
            Glyphs(U"y", 21.9) + "S 0 100000 0 0 -100000 0\n" + Glyphs(U"]", 28.8) + "E\n",
        "[xy]\n\f\n", "[xy]\n\f\n"},
+      // A circumflex with a letter a rounding's hundredth of a point
+      // before its end is the caret of "^string"; set back under it, as
+      // TeX sets a letter, it is the letter's accent.
+      {"a caret before a letter",
+       "P 61200 79200\n" + kFont + "W 710 5000\nW 115 5000\n"
+       "G 1000 10000 710 710\nG 1499 10000 115 115\nE\n",
+       "^s\n\f\n", "^s\n\f\n"},
+      {"an accent set over the letter after it",
+       "P 61200 79200\n" + kFont + "W 710 5000\nW 115 5000\n"
+       "G 1000 10000 710 710\nG 1000 10000 115 115\nE\n",
+       "\u015D\n\f\n", "s\n\f\n"},
       {"a ligature's further characters follow its glyph",
        "P 61200 79200\n" + kFont + "W 7 5000\nG 1000 10000 7 102\nC 105\n" +
            Glyphs(U"ne", 15) + "E\n",

@@ -53,6 +53,11 @@ struct GapLimits {
 constexpr double kExactJoinEm = 0.1;
 constexpr double kExactSplitEm = 0.15;
 constexpr double kExactWordSpace = 0.6;
+// Such a glyph is set back into the word before it, as TeX sets a letter
+// back under its accent, only when it starts further back than this: a
+// PDF's rounding puts the next glyph a hundredth of a point before the end
+// of the one it follows.
+constexpr double kExactSetBackEm = 0.05;
 
 GapLimits Limits(const Face& f, bool fontChange) {
   if (f.em <= 0) return {0, std::numeric_limits<double>::infinity()};
@@ -355,8 +360,9 @@ void WordAssembler::AddString(const Face& f, Pair start, Pair end, const Text& t
         Joins({start.x, word_.end.y}, {end.x, word_.end.y}, text.width, f, isOperator);
     if ((underAccent || raisedAccent || Joins(start, end, text.width, f, isOperator)) &&
         word_.text.bytes.size() + text.bytes.size() <= kLongestWord) {
-      bool setBack =
-          SetBack(text, start, end, word_.end, WordFrame(wf, word_.start, word_.end).along);
+      bool setBack = SetBack(text, start, end, word_.end,
+                             WordFrame(wf, word_.start, word_.end).along,
+                             f.placedExactly ? kExactSetBackEm * std::min(wf.em, f.em) : 0);
       JoinText(word_.text, text, underAccent || setBack, charset());
       word_.rightToLeft = word_.rightToLeft || RightToLeft(text);
       if (underAccent) word_.start = start;
