@@ -77,7 +77,8 @@ GapLimits Limits(const Face& f, bool fontChange) {
   return {join, std::max(join, kWordSpace * f.wordSpace)};
 }
 
-// A string painted again in the same font, no further than kSameSpotEm
+// The same text painted again at the same size, in the font of before or a
+// copy of it reported under another number, no further than kSameSpotEm
 // along its baseline and across it from where one of the page's last
 // kRecentStrings strings started, is that string again: fake bold sets it
 // 0.02 to 0.03 em aside, drop shadows about 0.1 em. Along the baseline
@@ -309,11 +310,11 @@ bool WordAssembler::PaintedAgain(const Face& f, Pair start, Pair end, const Text
   int near = 0;
   for (size_t i = 0; i < kRecentStrings; ++i) {
     const Pair d{start.x - recentX_[i], start.y - recentY_[i]};
-    near |= static_cast<int>(recentFace_[i] == &f) & static_cast<int>(Dot(d, d) < nearLimit);
+    near |= static_cast<int>(recentFace_[i] != nullptr) & static_cast<int>(Dot(d, d) < nearLimit);
   }
   for (size_t i = 0; near && i < kRecentStrings; ++i) {
     const Pair d{start.x - recentX_[i], start.y - recentY_[i]};
-    if (recentFace_[i] != &f || !(Dot(d, d) < nearLimit)) continue;
+    if (recentFace_[i] == nullptr || !(Dot(d, d) < nearLimit)) continue;
     const Painted& p = recent_[i];
     if (p.xUnit.x != f.xUnit.x || p.xUnit.y != f.xUnit.y || p.yUnit.x != f.yUnit.x ||
         p.yUnit.y != f.yUnit.y || p.bytes != text.bytes)

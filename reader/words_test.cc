@@ -67,7 +67,7 @@ TEST(WordAssembler, StringPaintedAgainAtItsSpotIsThereOnce) {
       {"0.15 em aside", 1.5, 0, false, "boldbold\n\f\n"},
       {"0.15 em across", 0, 1.5, false, "bold bold\n\f\n"},
       {"the next line", 0, 12, false, "bold\nbold\n\f\n"},
-      {"another font", 0.4, 0, true, "boldbold\n\f\n"},
+      {"another font of that size", 0.4, 0, true, "bold\n\f\n"},
   };
   for (const auto& c : cases) {
     Assembler a;
@@ -78,8 +78,8 @@ TEST(WordAssembler, StringPaintedAgainAtItsSpotIsThereOnce) {
     a.words.EndPage();
     EXPECT_EQ(c.expected, a.Written()) << c.what;
   }
-  // A face set anew at its address, as a font number that names another
-  // font after a restore, is another font where its units changed.
+  // Another size, or a face set anew at its address with other units, is
+  // other text.
   {
     Assembler a;
     a.Show(100, 200, "bold");

@@ -543,12 +543,14 @@ save /Names findfont 10 scalefont setfont 100 100 moveto <0102> show restore
                                    5, 1, 128512,  8, 1, 120,  9, 1, 64257,  10, 2, 65, 66};
   EXPECT_EQ(names, unicodes[0].numbers);
   EXPECT_EQ(8, unicodes[0].lines);
-  EXPECT_EQ(names, unicodes[1].numbers);
-  // Numbers handed out inside the save are handed out again.
-  EXPECT_EQ((std::vector<long>{2, 2, 0, 2, 102, 105, 1, 1, 937}), unicodes[2].numbers);
+  EXPECT_EQ(2, unicodes[1].numbers[0]);
+  EXPECT_EQ(std::vector<long>(names.begin() + 1, names.end()),
+            std::vector<long>(unicodes[1].numbers.begin() + 1, unicodes[1].numbers.end()));
+  // Numbers handed out inside the save are not handed out again.
+  EXPECT_EQ((std::vector<long>{3, 2, 0, 2, 102, 105, 1, 1, 937}), unicodes[2].numbers);
   // The telephone at "%" (a4), the one name of the font Unicode had before.
   const auto& zapf = unicodes[3].numbers;
-  EXPECT_EQ(3, zapf[0]);
+  EXPECT_EQ(4, zapf[0]);
   const std::vector<long> phone = {37, 1, 0x260E}, scissors = {33, 1, 0x2701};
   EXPECT_NE(zapf.end(), std::search(zapf.begin(), zapf.end(), phone.begin(), phone.end()));
   EXPECT_NE(zapf.end(), std::search(zapf.begin(), zapf.end(), scissors.begin(), scissors.end()));
@@ -977,26 +979,82 @@ end definefont pop
   EXPECT_EQ((std::vector<std::string>{"shown", "N"}), Pieces(j.stream));
 }
 
-TEST_F(Prelude, RestoreHandsNumbersOutAgain) {
+// A font reported before a restore is known after it: under the same
+// transformation its record is found again without a line; at another size
+// its metrics and encoding are. Numbers are never handed out twice.
+TEST_F(Prelude, FontsOutlastTheJobsRestore) {
   Job j = Gs(std::string(kReencode) + R"ps(
 /Latin ISOLatin1Encoding /Times-Roman findfont reencode
 /Courier findfont 10 scalefont setfont 100 100 moveto (before) show
 save
 /Latin findfont 10 scalefont setfont (inside) show
+/Helvetica findfont 10 scalefont setfont (helvetica) show
 restore
-/Helvetica findfont 10 scalefont setfont (after) show
+/Latin findfont 10 scalefont setfont (again) show
+/Latin findfont 12 scalefont setfont (larger) show
+save /Helvetica findfont 10 scalefont setfont (oncemore) show restore
+/Courier findfont 10 scalefont setfont (courier) show
 )ps");
-  auto fonts = Only(j.stream, 'F');
-  ASSERT_EQ(3u, fonts.size());
   // font, encoding and metrics numbers of each QF
   auto ids = [](const Directive& d) {
     return std::vector<long>{d.numbers[0], d.numbers[5], d.numbers[6]};
   };
+  auto fonts = Only(j.stream, 'F');
+  ASSERT_EQ(4u, fonts.size()) << Letters(j.stream);
   EXPECT_EQ((std::vector<long>{1, 1, 1}), ids(fonts[0]));
   EXPECT_EQ((std::vector<long>{2, 2, 2}), ids(fonts[1]));
-  // Courier's standard encoding was reported before the save and stays.
-  EXPECT_EQ((std::vector<long>{2, 1, 2}), ids(fonts[2]));
-  EXPECT_EQ("MEFSMEFSMFS", Letters(j.stream));
+  EXPECT_EQ((std::vector<long>{3, 1, 3}), ids(fonts[2]));
+  EXPECT_EQ((std::vector<long>{4, 2, 2}), ids(fonts[3]));
+  EXPECT_EQ("MEFSMEFSMFSSFSSS", Letters(j.stream));
+  std::vector<long> fontOfEach;
+  for (auto& d : Only(j.stream, 'S')) fontOfEach.push_back(d.numbers[0]);
+  EXPECT_EQ((std::vector<long>{1, 2, 3, 2, 4, 3, 1}), fontOfEach);
+}
+
+// A font that the job defines anew, or copies with other glyphs or another
+// encoding past the prelude's definefont, is no font seen before: its
+// serial goes with the encoding and glyphs it was defined with.
+TEST_F(Prelude, FontsChangedOrDefinedAgainAreReportedAgain) {
+  struct Case {
+    const char* change;  // run after a restore, before the font is set again
+    const char* font;
+  } cases[] = {
+      {"/Latin ISOLatin1Encoding /Times-Roman findfont reencode", "/Latin findfont"},
+      // Copies defined past the serial that they copy
+      {"", "/Latin findfont dup length dict copy dup /Encoding StandardEncoding put "
+           "/Copy exch systemdict /definefont get exec"},
+      {"", "/Latin findfont dup length dict copy dup /CharStrings 1 index /CharStrings get "
+           "dup length dict copy put /Copy exch systemdict /definefont get exec"},
+  };
+  for (const auto& c : cases) {
+    Job j = Gs(std::string(kReencode) + "/Latin ISOLatin1Encoding /Times-Roman findfont reencode\n" +
+               "save /Latin findfont 10 scalefont setfont 100 100 moveto (a) show restore\n" +
+               c.change + "\n" + c.font + " 10 scalefont setfont 100 100 moveto (a) show\n");
+    EXPECT_EQ(2u, Only(j.stream, 'F').size()) << c.font << "\n" << Letters(j.stream);
+    EXPECT_EQ("", j.run.err) << c.font;
+  }
+}
+
+// definefont, which gives fonts their serials, refuses what the
+// interpreter's own refuses, with its errors.
+TEST_F(Prelude, DefinefontRefusesAsItAlwaysDid) {
+  Job j = Gs(R"ps(
+/report { $error /errorname get =only ( ) print $error /command get == clear } def
+{ /X 5 definefont } stopped { report } if
+{ /X << >> definefont } stopped { report } if
+{ definefont } stopped { report } if
+{ /X << /FontType 1 >> readonly definefont } stopped { report } if
+/Y /Courier findfont dup length dict copy definefont /FontName get ==
+count (stack ) print =
+)ps");
+  EXPECT_EQ(
+      "typecheck definefont\n"
+      "invalidfont definefont\n"
+      "stackunderflow definefont\n"
+      "invalidfont definefont\n"
+      "/Courier\n"
+      "stack 0\n",
+      j.run.err);
 }
 
 TEST_F(Prelude, NewTransformationIntroducesTheFontAgain) {
@@ -1044,7 +1102,9 @@ TEST_F(Prelude, ScaledFontsShareOneMetrics) {
       {"8 scalefont 9 scalefont 1 0 0.2 1 0 0 6 array astore makefont", 1},
       {"8 scalefont dup 10 scalefont", 1},
       {"8 scalefont dup length dict copy dup /Encoding ISOLatin1Encoding put "
-       "/Copy exch definefont dup 10 scalefont", 2},
+       "/Copy exch definefont dup 10 scalefont", 1},
+      {"8 scalefont dup dup length dict copy dup /Encoding ISOLatin1Encoding put "
+       "/Copy exch definefont", 2},
       {"8 scalefont dup dup length dict copy dup /Metrics 1 dict dup /a 100 put put "
        "/Wide exch definefont", 2},
   };
@@ -1058,7 +1118,7 @@ count 1 sub { setfont 100 100 moveto (a) show } repeat pop
 }
 
 // The prelude keeps at most 1000 fonts alive: past them its tables start
-// again, and a font seen before is introduced again under a new number.
+// again, and a font seen before is found by its key, under its number.
 TEST_F(Prelude, ThousandsOfFontsAreForgotten) {
   Job j = Gs(R"ps(
 /Times-Roman findfont dup 5 scalefont /first exch def
@@ -1067,11 +1127,11 @@ first setfont 100 100 moveto (b) show
 first setfont 100 100 moveto (b) show
 )ps");
   auto fonts = Only(j.stream, 'F');
-  ASSERT_EQ(1002u, fonts.size());
+  ASSERT_EQ(1001u, fonts.size());
   auto s = Only(j.stream, 'S');
   ASSERT_EQ(1002u, s.size());
   EXPECT_EQ("b", s.back().bytes);
-  EXPECT_EQ(fonts.back().numbers[0], s.back().numbers[0]);
+  EXPECT_EQ(fonts.front().numbers[0], s.back().numbers[0]);
   EXPECT_EQ(1u, Only(j.stream, 'M').size());
 }
 
@@ -1272,14 +1332,16 @@ count (stack ) print =
   unknown.resize(2 + 98, 0);
   EXPECT_EQ(unknown, encodings[1].numbers);
   EXPECT_EQ((std::vector<long>{4, 1, 277}), encodings[3].numbers);
-  // The fl reported inside the save is reported again under the same numbers.
-  EXPECT_EQ(encodings[3].numbers, encodings[4].numbers);
+  // The fl reported inside the save is reported again under new numbers.
+  EXPECT_EQ((std::vector<long>{5, 1, 277}), encodings[4].numbers);
   auto fonts = Only(j.stream, 'F');
   ASSERT_EQ(5u, fonts.size());
   for (auto& f : fonts)
     EXPECT_EQ((std::vector<long>{1000, 0, 0, -1000}),
               std::vector<long>(f.numbers.begin() + 1, f.numbers.begin() + 5));
-  EXPECT_EQ(fonts[3].numbers, fonts[4].numbers);
+  EXPECT_EQ(5, fonts[4].numbers[0]);
+  EXPECT_EQ(std::vector<long>(fonts[3].numbers.begin() + 1, fonts[3].numbers.begin() + 5),
+            std::vector<long>(fonts[4].numbers.begin() + 1, fonts[4].numbers.begin() + 5));
   const std::string glyph(1, '\0');
   EXPECT_EQ((std::vector<std::string>{glyph, glyph, glyph, "a", glyph, glyph}), Pieces(j.stream));
   std::vector<long> fontOfEach, xs;
@@ -1287,7 +1349,7 @@ count (stack ) print =
     fontOfEach.push_back(d.numbers[0]);
     xs.insert(xs.end(), {d.numbers[1], d.numbers[4]});
   }
-  EXPECT_EQ((std::vector<long>{1, 1, 2, 3, 4, 4}), fontOfEach);
+  EXPECT_EQ((std::vector<long>{1, 1, 2, 3, 4, 5}), fontOfEach);
   EXPECT_EQ((std::vector<long>{10000, 10600, 10600, 11200, 11800, 12400, 12400, 13000,
                                13000, 13600, 13000, 13600}),
             xs);
@@ -1587,7 +1649,8 @@ initmatrix 100 120 moveto (after) show 3e7 0 moveto (far) show
 
 // Advances kept across a restore are those that measuring gives: a font
 // measured at one size and reported again at another gets the other
-// size's advances, which differ in the last digits.
+// size's advances, which differ in the last digits; the same size again
+// after another restore needs no line.
 TEST_F(Prelude, KeptAdvancesMatchMeasuringAfresh) {
   const std::string font = "/Times-Roman findfont ";
   const std::string small = font + "7 scalefont setfont 72 700 moveto (a) show\n";
@@ -1596,11 +1659,11 @@ TEST_F(Prelude, KeptAdvancesMatchMeasuringAfresh) {
   Job alone = Gs(small);
   auto kept = Only(both.stream, 'M');
   auto measured = Only(alone.stream, 'M');
-  ASSERT_EQ(3u, kept.size());
+  ASSERT_EQ(2u, kept.size());
   ASSERT_EQ(1u, measured.size());
   EXPECT_NE(kept[0].numbers, kept[1].numbers) << "sizes 10 and 7 should differ";
   EXPECT_EQ(measured[0].numbers, kept[1].numbers);
-  EXPECT_EQ(measured[0].numbers, kept[2].numbers);
+  EXPECT_EQ(2u, Only(both.stream, 'F').size());
 }
 
 // QM and QE lines made once for an encoding are written again only while
@@ -1624,7 +1687,10 @@ page E 97 /b put page E 97 /a put page
   auto advance = [](const Directive& m, int code) { return m.numbers[5 + 2 * code]; };
   EXPECT_NE(advance(metrics[0], 97), advance(metrics[0], 98));
   EXPECT_EQ(advance(metrics[1], 98), advance(metrics[1], 97));
-  EXPECT_EQ(metrics[0].numbers, metrics[2].numbers);
+  // The names of the first page again: the same lines under new numbers.
+  EXPECT_EQ(3, metrics[2].numbers[0]);
+  EXPECT_EQ(std::vector<long>(metrics[0].numbers.begin() + 1, metrics[0].numbers.end()),
+            std::vector<long>(metrics[2].numbers.begin() + 1, metrics[2].numbers.end()));
 }
 
 // The reach of a font's letters is measured for word boxes only: plain
