@@ -424,6 +424,52 @@ def pango(work):
     return docs
 
 
+
+# Composite fonts as CJK printer drivers write them: a Type 0 font that
+# maps UCS-2 codes through the interpreter's UniJIS-UCS2-H or UniGB-UCS2-H
+# onto a CIDFont of the Adobe-Japan1 or Adobe-GB1 collection, each line one
+# show of the whole line, its spaces among its glyphs.
+COMPOSITE_JAPANESE = [
+    '\u65e5\u672c\u8a9e\u306e \u6587\u66f8\u3092 \u8aad\u3080\u3002',
+    '\u6771\u4eac\u306f \u5927\u304d\u306a \u90fd\u5e02\u3067\u3059\u3002',
+    '\u5370\u5237\u3055\u308c\u305f \u30da\u30fc\u30b8 2024 \u5e74 4 \u6708',
+    'Mixed \u6f22\u5b57 and \u304b\u306a text',
+]
+COMPOSITE_CHINESE = [
+    '\u8fd9\u662f \u4e00\u4e2a \u4e2d\u6587 \u7684 \u4f8b\u5b50\u3002',
+    '\u5370\u5237 \u7684 \u9875\u9762 \u5305\u542b 42 \u4e2a \u5b57\u3002',
+    '\u5317\u4eac \u548c \u4e0a\u6d77 \u662f \u5927 \u57ce\u5e02\u3002',
+]
+COMPOSITE_PROLOGUE = r"""%%!PS-Adobe-3.0
+/CIDInit /ProcSet findresource begin
+20 dict begin
+/CIDFontName /BenchBoxes def /CIDFontType 1 def
+/CIDSystemInfo 3 dict dup /Registry (Adobe) put dup /Ordering (%s) put
+  dup /Supplement 0 put def
+/FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 -120 1000 880] def
+/CIDCount 65535 def
+/BuildGlyph { pop pop 1000 0 50 -100 950 850 setcachedevice
+  50 -100 moveto 900 0 rlineto 0 950 rlineto closepath fill } bind def
+CIDFontName currentdict end /CIDFont defineresource pop
+end
+/Bench /%s [/BenchBoxes /CIDFont findresource] composefont pop
+/Bench findfont 14 scalefont setfont
+"""
+
+
+def composite_fonts(work):
+    docs = []
+    for name, ordering, cmap, lines in (
+            ('Japanese', 'Japan1', 'UniJIS-UCS2-H', COMPOSITE_JAPANESE),
+            ('Chinese', 'GB1', 'UniGB-UCS2-H', COMPOSITE_CHINESE)):
+        ps = [COMPOSITE_PROLOGUE % (ordering, cmap)]
+        for i, line in enumerate(lines):
+            ps.append('72 %d moveto <%s> show' % (720 - 24 * i, line.encode('utf-16-be').hex()))
+        ps.append('showpage')
+        path = write(os.path.join(work, 'composite_%s.ps' % ordering), '\n'.join(ps) + '\n')
+        docs.append(('%s in a Type 0 font (%s)' % (name, cmap), path, '\n'.join(lines) + '\n'))
+    return docs
+
 # ---------------------------------------------------------------- figures
 
 GNUPLOT = r'''set terminal postscript eps enhanced "Helvetica" 14
@@ -619,7 +665,7 @@ def enscript(work):
     return [('enscript listing of C', ps, LISTING, 'listing')]
 
 
-PRODUCERS = [truetype, matplotlib_text, latex_marks, groff_eqn, pango, gnuplot,
+PRODUCERS = [truetype, matplotlib_text, latex_marks, groff_eqn, pango, composite_fonts, gnuplot,
              matplotlib_figure, graphviz, fig2dev, hand_plot, latex_twocolumn, psnup, enscript]
 
 

@@ -3,6 +3,7 @@
 // malformed or cut stream is caught here, and only here.
 #include "reader/ocr_ps.h"
 
+#include "reader/composite.h"
 #include "reader/cutter.h"
 #include "reader/fonts.h"
 #include "reader/glyph_source.h"
@@ -55,6 +56,7 @@ void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options,
   Stages stages(out, options);
   FontTables fonts;
   StringCutter cutter(stages.glyphs, stages.words);
+  CompositeText composite(stages.glyphs, stages.words);
   const auto font = [&](int32_t n) -> const Font& {
     const Font* f = fonts.FindFont(n);
     if (!f) RejectReport("undefined font number");
@@ -76,6 +78,10 @@ void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options,
       case Directive::reach: fonts.Add(parser.reach()); break;
       case Directive::string: cutter.Add(font(parser.string().font), parser.string()); break;
       case Directive::placed: cutter.Add(font(parser.placed().font), parser.placed()); break;
+      case Directive::table: composite.Add(parser.table()); break;
+      case Directive::composite:
+        composite.Add(font(parser.composite().font), parser.composite());
+        break;
       case Directive::page:
         if (parser.pageSize()) stages.words.PageSize(*parser.pageSize());
         stages.words.EndPage();

@@ -93,6 +93,27 @@ struct PlacedDirective {
   bool failed;               // as in StringDirective: it failed at end
 };
 
+// QT: the text of a CMap file that maps the CIDs of one character
+// collection to Unicode, for the composite strings that name table t.
+struct TableDirective {
+  int32_t number;
+  std::string text;
+};
+
+// QK: a run of glyphs of a composite font in one descendant font, each
+// placed by the displacement of the one before, as QD's.
+struct CompositeGlyph {
+  int32_t glyph;      // its CID (or code), read through the table
+  Pair advance, move;  // its own advance, and the displacement to the next
+};
+struct CompositeDirective {
+  int32_t font;
+  int32_t table;       // the QT that reads its CIDs; 0: none, each is unknown
+  Pair start;          // the first glyph's origin
+  std::vector<CompositeGlyph> glyphs;
+  Pair end;
+};
+
 // A stream that breaks the format: stops reading it, with what was wrong.
 // Every stage reports through this one function.
 [[noreturn]] void RejectReport(const char* what);

@@ -266,6 +266,35 @@ void StreamParser::ReadPlaced() {
   p.failed = FailedMark();
 }
 
+// "QT t l", a space and l bytes of CMap text.
+void StreamParser::ReadTable() {
+  TableDirective& t = table_;
+  t.number = ReadInt();
+  int32_t l = ReadInt();
+  if (t.number <= 0) RejectReport("bad table number");
+  if (l < 0 || l > kLongestTable) RejectReport("table too long");
+  if (GetInDirective() != ' ') RejectReport("expected space in table directive");
+  t.text.resize(static_cast<size_t>(l));
+  for (char& b : t.text) b = static_cast<char>(GetInDirective());
+}
+
+// "QK n t x y l", l glyphs each with its advance and displacement, "x' y'".
+void StreamParser::ReadComposite() {
+  CompositeDirective& k = composite_;
+  k.font = ReadInt();
+  k.table = ReadInt();
+  k.start = ReadFinePair();
+  int32_t l = ReadInt();
+  if (l < 0 || l > contract::kPlacedLength) RejectReport("placed string too long");
+  k.glyphs.resize(static_cast<size_t>(l));
+  for (CompositeGlyph& g : k.glyphs) {
+    g.glyph = ReadInt();
+    g.advance = ReadFinePair();
+    g.move = ReadFinePair();
+  }
+  k.end = ReadPair();
+}
+
 Directive StreamParser::Next() {
   stringInBuffer_ = false;
   if (stringLeft_ > 0) {
@@ -289,6 +318,8 @@ Directive StreamParser::Next() {
         ReadStringPiece();
         return Directive::string;
       case 'D': ReadPlaced(); return Directive::placed;
+      case 'T': ReadTable(); return Directive::table;
+      case 'K': ReadComposite(); return Directive::composite;
       case 'G': {
         reach_.metrics = ReadInt();
         Pair r = ReadPair();

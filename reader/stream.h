@@ -19,7 +19,7 @@ struct Truncated {};
 int RefillFrom(int fd, char* buffer, size_t size, size_t& pos, size_t& len);
 
 enum class Directive {
-  metrics, encoding, unicodes, font, string, placed, page, unread, end, reach
+  metrics, encoding, unicodes, font, string, placed, page, unread, end, reach, table, composite
 };
 
 class StreamParser {
@@ -40,6 +40,8 @@ class StreamParser {
   const StringDirective& string() const { return string_; }
   const PlacedDirective& placed() const { return placed_; }
   const ReachDirective& reach() const { return reach_; }
+  const TableDirective& table() const { return table_; }
+  const CompositeDirective& composite() const { return composite_; }
   // Of the last page directive: the page's width and height, when it gave
   // them.
   const std::optional<Pair>& pageSize() const { return pageSize_; }
@@ -47,6 +49,9 @@ class StreamParser {
   // The most bytes of one string a record holds: a longer string comes in
   // pieces, so that memory stays bounded whatever a document paints.
   static constexpr size_t kStringPiece = 64 * 1024;
+  // The longest CMap text that QT gives: the interpreter's are under a
+  // megabyte.
+  static constexpr int32_t kLongestTable = 8 << 20;
 
  private:
   int Get() {
@@ -72,6 +77,8 @@ class StreamParser {
   void ReadStringPiece();
   void ReadEnd();
   void ReadPlaced();
+  void ReadTable();
+  void ReadComposite();
 
   int fd_ = -1;  // -1: reading from memory
   std::unique_ptr<char[]> buffer_;
@@ -91,4 +98,6 @@ class StreamParser {
   StringDirective string_{};
   std::optional<Pair> pageSize_;
   ReachDirective reach_{};
+  TableDirective table_{};
+  CompositeDirective composite_{};
 };

@@ -1204,8 +1204,9 @@ count (stack ) print =
   // A string whose painting fails was reported before it was painted; its
   // directive is closed all the same, its end marked as where it failed.
   // One that ashow refuses for want of operands is not reported at all.
-  // The strings after the first in its font fail on the fast path.
-  EXPECT_EQ((std::vector<std::string>{"ax", "bx", "cx", "reported"}), Pieces(j.stream));
+  // The strings after the first in its font fail on the fast path. The
+  // composite font's glyph is reported in its descendant, Courier.
+  EXPECT_EQ((std::vector<std::string>{"ax", "bx", "cx", "A", "reported"}), Pieces(j.stream));
   std::vector<bool> failed;
   for (auto& d : Only(j.stream, 'S')) failed.push_back(d.failed);
   EXPECT_EQ((std::vector<bool>{true, true, true, false}), failed);
@@ -1438,9 +1439,10 @@ newpath { { pop pop } () kshow } (kshow empty no point) try
                            "-r72", dir + "/doc.ps"});
   EXPECT_NE(std::string::npos, alone.out.find("rangecheck xshow 4"));
   EXPECT_EQ(alone.out, j.run.err);
-  EXPECT_EQ((std::vector<std::string>{"after"}), Pieces(j.stream));
-  // The composite font's text is not read, which QN says once.
-  EXPECT_EQ(1u, Only(j.stream, 'N').size());
+  // The composite font's xshow is read in its descendant, Courier; its
+  // glyphshow and cshow paint nothing, and nothing is unread.
+  EXPECT_EQ((std::vector<std::string>{"A", "after"}), Pieces(j.stream));
+  EXPECT_EQ(0u, Only(j.stream, 'N').size());
 }
 
 // A glyph procedure that fails is the job's error, as with show; the

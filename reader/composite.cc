@@ -1,0 +1,183 @@
+// Reading the glyphs of composite fonts through their collections' CMaps.
+#include "reader/composite.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+double Hundredths(double v) { return std::floor(v * 100 + 0.5) / 100; }
+Pair Rounded(Pair p) { return {Hundredths(p.x), Hundredths(p.y)}; }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The CMap's text as tokens: hex strings, brackets, and words.
+class Tokens {
+ public:
+  explicit Tokens(std::string_view text) : text_(text) {}
+
+  // The next token, "" at the end. A hex string comes with its brackets.
+  std::string_view Next() {
+    for (;;) {
+      while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
+      if (pos_ >= text_.size()) return {};
+      if (text_[pos_] != '%') break;
+      while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
+    }
+    const size_t from = pos_;
+    const char c = text_[pos_++];
+    if (c == '<') {
+      while (pos_ < text_.size() && text_[pos_++] != '>') {
+      }
+    } else if (c != '[' && c != ']') {
+      while (pos_ < text_.size() && !IsBlank(text_[pos_]) && text_[pos_] != '<' &&
+             text_[pos_] != '[' && text_[pos_] != ']' && text_[pos_] != '%')
+        ++pos_;
+    }
+    return text_.substr(from, pos_ - from);
+  }
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+bool IsHex(std::string_view t) { return t.size() >= 2 && t.front() == '<' && t.back() == '>'; }
+
+// A hex string's bytes as one number (a source code), or -1.
+int64_t CodeOf(std::string_view t) {
+  int64_t v = 0;
+  int digits = 0;
+  for (char c : t.substr(1, t.size() - 2)) {
+    int d = c >= '0' && c <= '9' ? c - '0'
+            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+            : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (d < 0) continue;
+    if (++digits > 8) return -1;
+    v = v * 16 + d;
+  }
+  return digits > 0 ? v : -1;
+}
+
+// A hex string's bytes as UTF-16BE units.
+std::vector<char16_t> UnitsOf(std::string_view t) {
+  std::vector<char16_t> units;
+  uint32_t v = 0;
+  int digits = 0;
+  for (char c : t.substr(1, t.size() - 2)) {
+    int d = c >= '0' && c <= '9' ? c - '0'
+            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+            : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (d < 0) continue;
+    v = v * 16 + static_cast<uint32_t>(d);
+    if (++digits == 4) {
+      units.push_back(static_cast<char16_t>(v));
+      v = 0;
+      digits = 0;
+    }
+  }
+  return units;
+}
+
+std::u32string Decode(const std::vector<char16_t>& units) {
+  std::u32string out;
+  for (size_t i = 0; i < units.size(); ++i) {
+    char32_t u = units[i];
+    if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] < 0xE000) {
+      u = 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    }
+    out.push_back(u);
+  }
+  return out;
+}
+
+// No CID lies past this: a range that says otherwise is cut there.
+constexpr int64_t kLastCid = 0xFFFF;
+
+}  // namespace
+
+std::unordered_map<int32_t, std::u32string> ReadCidTable(std::string_view cmap) {
+  std::unordered_map<int32_t, std::u32string> table;
+  Tokens tokens(cmap);
+  for (std::string_view t = tokens.Next(); !t.empty(); t = tokens.Next()) {
+    if (t == "beginbfchar") {
+      for (;;) {
+        std::string_view from = tokens.Next();
+        if (!IsHex(from)) break;
+        std::string_view to = tokens.Next();
+        if (!IsHex(to)) break;
+        const int64_t cid = CodeOf(from);
+        if (cid >= 0 && cid <= kLastCid) table[static_cast<int32_t>(cid)] = Decode(UnitsOf(to));
+      }
+    } else if (t == "beginbfrange") {
+      for (;;) {
+        std::string_view lo = tokens.Next();
+        if (!IsHex(lo)) break;
+        std::string_view hi = tokens.Next();
+        if (!IsHex(hi)) break;
+        const int64_t first = CodeOf(lo);
+        const int64_t last = std::min(CodeOf(hi), kLastCid);
+        std::string_view to = tokens.Next();
+        if (to == "[") {
+          // One destination for each code.
+          int64_t cid = first;
+          for (std::string_view d = tokens.Next(); IsHex(d); d = tokens.Next(), ++cid)
+            if (cid >= 0 && cid <= last) table[static_cast<int32_t>(cid)] = Decode(UnitsOf(d));
+          continue;
+        }
+        if (!IsHex(to)) break;
+        // The destination's last unit counts up through the range.
+        std::vector<char16_t> units = UnitsOf(to);
+        if (units.empty() || first < 0) continue;
+        for (int64_t cid = first; cid <= last; ++cid) {
+          table[static_cast<int32_t>(cid)] = Decode(units);
+          ++units.back();
+        }
+      }
+    }
+  }
+  return table;
+}
+
+void CompositeText::Add(const TableDirective& t) {
+  Table& table = tables_[t.number];
+  table.characters = ReadCidTable(t.text);
+  table.entries.clear();
+}
+
+int32_t CompositeText::Entry(int32_t table, int32_t glyph) {
+  const auto found = tables_.find(table);
+  if (found == tables_.end()) return contract::kUnknownGlyph;
+  Table& t = found->second;
+  if (auto e = t.entries.find(glyph); e != t.entries.end()) return e->second;
+  int32_t entry = contract::kUnknownGlyph;
+  if (auto c = t.characters.find(glyph); c != t.characters.end()) {
+    const std::u32string& cps = c->second;
+    bool blank = !cps.empty();
+    bool known = !cps.empty() && cps.size() <= contract::kMaxCharacters;
+    for (char32_t u : cps) {
+      blank = blank && (u == 0x20 || u == 0xA0 || u == 0x3000);
+      known = known && u >= 0x20 && u != 0xFFFD && !(u >= 0x7F && u < 0xA0);
+    }
+    if (blank) entry = kNoEntry;
+    else if (known) entry = glyphs_.Register(cps.data(), cps.size());
+  }
+  t.entries.emplace(glyph, entry);
+  return entry;
+}
+
+void CompositeText::Add(const Font& f, const CompositeDirective& k) {
+  Pair at = k.start;
+  for (const CompositeGlyph& g : k.glyphs) {
+    const int32_t entry = Entry(k.table, g.glyph);
+    if (entry != kNoEntry) {
+      glyph_.clear();
+      glyphs_.TranslateEntry(entry, glyph_);
+      words_.AddString(f, Rounded(at), Rounded({at.x + g.advance.x, at.y + g.advance.y}), glyph_);
+    }
+    at.x += g.move.x;
+    at.y += g.move.y;
+  }
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Text in composite fonts: each glyph of a QK run is read through the
+// table of its character collection that QT gave, a CMap from CIDs to
+// Unicode, and placed on its own, from its origin to its origin plus its
+// advance, as the characters of QD are. A CID that no table reads is
+// unknown ("#").
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "reader/fonts.h"
+#include "reader/glyphs.h"
+#include "reader/records.h"
+#include "reader/text.h"
+#include "reader/words.h"
+
+// CMap text as the interpreter's files hold it: each bfchar and bfrange
+// entry, from a source code to UTF-16BE characters, gives cid ->
+// characters. What is no such entry is passed over.
+std::unordered_map<int32_t, std::u32string> ReadCidTable(std::string_view cmap);
+
+class CompositeText {
+ public:
+  CompositeText(GlyphTranslator& glyphs, WordAssembler& words) : glyphs_(glyphs), words_(words) {}
+
+  void Add(const TableDirective& t);
+  void Add(const Font& f, const CompositeDirective& k);
+
+ private:
+  struct Table {
+    std::unordered_map<int32_t, std::u32string> characters;
+    std::unordered_map<int32_t, int32_t> entries;  // the translator's, made as CIDs come
+  };
+  // The translator's entry for the glyph, or kNoEntry for a space.
+  int32_t Entry(int32_t table, int32_t glyph);
+  static constexpr int32_t kNoEntry = -1;
+
+  GlyphTranslator& glyphs_;
+  WordAssembler& words_;
+  std::unordered_map<int32_t, Table> tables_;
+  Text glyph_;
+};
