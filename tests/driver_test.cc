@@ -695,7 +695,7 @@ TEST_F(Driver, UnwritableOutputIsReported) {
   std::string few = dir + "/few.qs", endless = dir + "/endless.qs", errFile = dir + "/err";
   WriteFile(few, "QP\n");
   std::string pages;
-  for (int i = 0; i < 100000; ++i) pages += "QP\n";
+  for (int i = 0; i < 400000; ++i) pages += "QP\n";
   WriteFile(endless, pages);
   struct Case {
     const char* what;
@@ -710,8 +710,9 @@ TEST_F(Driver, UnwritableOutputIsReported) {
        Says(dir + "/a.ps") + "cannot write standard output: No space left on device\n"},
       {"closed", nullptr, few, "", 0,
        Says(dir + "/a.ps") + "cannot write standard output: Bad file descriptor\n"},
-      // SIGXFSZ is ignored, so that the write fails and says why.
-      {"file size limit", "out", endless, "600", 150000,
+      // SIGXFSZ is ignored, so that the write fails and says why. The limit
+      // lets the prelude, which the converter holds in a memory file, through.
+      {"file size limit", "out", endless, "600", 250000,
        Says(dir + "/a.ps") + "cannot write standard output: File too large\n"},
   };
   for (const auto& c : cases) {
