@@ -87,13 +87,17 @@ WordBox BoxIn(const Frame& fr, const Pair (&corners)[4]) {
 }
 
 Placed Place(const Face& f, Pair start, Pair end) {
+  return Place(f, start, end, WordFrame(f, start, end));
+}
+
+Placed Place(const Face& f, Pair start, Pair end, const Frame& frame) {
   Placed word = {{
                      {start.x + f.descent.x, start.y + f.descent.y},
                      {end.x + f.descent.x, end.y + f.descent.y},
                      {start.x + f.ascent.x, start.y + f.ascent.y},
                      {end.x + f.ascent.x, end.y + f.ascent.y},
                  },
-                 WordFrame(f, start, end),
+                 frame,
                  {}};
   word.box = BoxIn(word.frame, word.corners);
   return word;

@@ -46,6 +46,8 @@ WordBox BoxIn(const Frame& fr, const Pair (&corners)[4]);
 
 // A word from start to end in face f, placed.
 Placed Place(const Face& f, Pair start, Pair end);
+// The same, its frame, WordFrame(f, start, end), worked out already.
+Placed Place(const Face& f, Pair start, Pair end, const Frame& frame);
 
 // Whether a word placed so, after the last word on its page, continues
 // that word's line: it reads the same way, and its box starts no further

@@ -88,12 +88,15 @@ class WordAssembler {
     bool grewLeftward;  // the pending word, which grew leftward
   };
   void WriteWord();
+  void WriteWord(const Frame& frame);
   void Write(const Written& w);
   void WriteOn(const Written& w);
   void WritePart(const Face& f, Pair start, Pair end, const Text& text);
   bool ReachesEnd(const std::optional<Pair>& end) const;
-  bool JoinsLeftward(Pair start, Pair end, const Text& text, const Face& f) const;
-  bool Joins(Pair start, Pair end, size_t width, const Face& f, bool isOperator) const;
+  bool JoinsLeftward(Pair start, Pair end, const Text& text, const Face& f,
+                     const Frame& fr) const;
+  bool Joins(Pair start, Pair end, size_t width, const Face& f, bool isOperator,
+             const Frame& fr) const;
   bool PaintedAgain(const Face& f, Pair start, Pair end, const Text& text);
 
   PageStage& page_;
