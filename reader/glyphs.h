@@ -22,12 +22,11 @@ class GlyphTranslator {
   // An index the stream may not carry rejects the stream ("unknown glyph
   // index").
   void Translate(const Encoding& E, unsigned char c, Text& text) const {
-    const uint32_t g = static_cast<uint32_t>(E.glyphs[c]);
-    if (PlainAscii(g)) [[likely]] {
-      const GlyphMark mark = {g, 1, 1};
+    if (const char g = E.plain[c]) [[likely]] {
+      const GlyphMark mark = {static_cast<unsigned char>(g), 1, 1};
       if (text.bytes.empty()) text.first = mark;
       text.last = mark;
-      text.bytes.push_back(static_cast<char>(g));
+      text.bytes.push_back(g);
       ++text.width;
       return;
     }
@@ -37,15 +36,14 @@ class GlyphTranslator {
   // run of plain ASCII glyphs looked up once, gathered on the stack and
   // appended in one step.
   void Translate(const Encoding& E, std::string_view bytes, Text& text) const {
-    const int32_t* const glyphs = E.glyphs.data();
+    const char* const plain = E.plain.data();
     const auto* code = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = code + bytes.size();
     while (code < end) {
       char run[kRunBytes];
       size_t n = 0;
       const size_t most = std::min(kRunBytes, static_cast<size_t>(end - code));
-      for (uint32_t g; n < most && PlainAscii(g = static_cast<uint32_t>(glyphs[code[n]])); ++n)
-        run[n] = static_cast<char>(g);
+      for (char g; n < most && (g = plain[code[n]]) != 0; ++n) run[n] = g;
       if (n == 0) {
         TranslateOther(E, *code++, text);
         continue;
@@ -77,9 +75,6 @@ class GlyphTranslator {
  private:
   // The most plain ASCII glyphs that Translate gathers at once.
   static constexpr size_t kRunBytes = 64;
-  // Most glyphs are ASCII, which both character sets write as the index;
-  // the quotes and the minus are not.
-  static bool PlainAscii(uint32_t g) { return g - 32 < 95 && g != 39 && g != 45 && g != 96; }
   void TranslateOther(const Encoding& E, unsigned char c, Text& text) const;
   const Packed& Lookup(const Encoding& E, unsigned char c) const;
   const Packed& LookupEntry(uint32_t g) const;
