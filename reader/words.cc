@@ -309,11 +309,12 @@ bool WordAssembler::PaintedAgain(const Face& f, Pair start, Pair end, const Text
   // before their frame and their bytes are looked at.
   const double nearLimit = 4 * reach * reach;
   // The pass tests each string whole, not string after string, so that
-  // the compiler takes several at once.
+  // the compiler takes several at once; it asks only how far each one
+  // started, and the few near ones are asked their face after it.
   int near = 0;
   for (size_t i = 0; i < kRecentStrings; ++i) {
     const Pair d{start.x - recentX_[i], start.y - recentY_[i]};
-    near |= static_cast<int>(recentFace_[i] == &f) & static_cast<int>(Dot(d, d) < nearLimit);
+    near |= static_cast<int>(Dot(d, d) < nearLimit);
   }
   for (size_t i = 0; near && i < kRecentStrings; ++i) {
     const Pair d{start.x - recentX_[i], start.y - recentY_[i]};
