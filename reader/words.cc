@@ -321,7 +321,7 @@ bool WordAssembler::PaintedAgain(const Face& f, Pair start, Pair end, const Text
     if (recentFace_[i] != &f || !(Dot(d, d) < nearLimit)) continue;
     const Painted& p = recent_[i];
     if (p.xUnit.x != f.xUnit.x || p.xUnit.y != f.xUnit.y || p.yUnit.x != f.yUnit.x ||
-        p.yUnit.y != f.yUnit.y || p.bytes != text.bytes)
+        p.yUnit.y != f.yUnit.y || p.bytes() != text.bytes)
       continue;
     Frame fr = WordFrame(f, start, end);
     double advance = std::abs(Dot({end.x - start.x, end.y - start.y}, fr.along));
@@ -335,7 +335,7 @@ bool WordAssembler::PaintedAgain(const Face& f, Pair start, Pair end, const Text
   Painted& slot = recent_[recentNext_];
   slot.xUnit = f.xUnit;
   slot.yUnit = f.yUnit;
-  slot.bytes = text.bytes;
+  slot.Hold(text.bytes);
   recentNext_ = (recentNext_ + 1) % kRecentStrings;
   return false;
 }
