@@ -107,6 +107,7 @@ void SetTextBox(Font& f, const MetricsDirective& m) {
 void Encoding::Assign(const std::array<int32_t, 256>& g) {
   glyphs = g;
   ReadAsLatin1(glyphs);
+  for (size_t c = 0; c < 256; ++c) plain[c] = PlainAscii(glyphs[c]) ? static_cast<char>(glyphs[c]) : 0;
   trueType = std::any_of(glyphs.begin(), glyphs.end(), [](int32_t i) {
     return i >= contract::kTtLowerFirst && i < contract::kOldDviFirst;
   });

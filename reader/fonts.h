@@ -17,10 +17,19 @@ constexpr int32_t kRawCodeFirst = 1 << 24;
 // Where the entries of glyphs that QU gave by their characters begin.
 constexpr int32_t kUnicodeFirst = 1 << 25;
 
+// Most glyphs are ASCII, which both character sets write as the index;
+// the quotes and the minus are not.
+inline bool PlainAscii(int32_t g) {
+  return static_cast<uint32_t>(g) - 32 < 95 && g != 39 && g != 45 && g != 96;
+}
+
 // A font's encoding: one glyph index for each code (the stream's, or one
 // of the reader's own above), and whether it is a TrueType font's.
 struct Encoding {
   std::array<int32_t, 256> glyphs;
+  // Of each code whose glyph is plain ASCII, that character; 0 for the
+  // others. Translation reads most codes here, byte for byte.
+  std::array<char, 256> plain;
   // It names a "Gxx" glyph: its .notdef codes then stand for themselves.
   bool trueType;
 

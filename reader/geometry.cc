@@ -12,11 +12,6 @@
 
 namespace {
 
-// Two words read the same way when their baselines are turned from each
-// other by less than this sine (about six degrees): text set along a gentle
-// curve stays on its line, while a label turned from its title does not.
-constexpr double kSameWaySine = 0.1;
-
 // A word whose end lies more than this many ems behind its start, against
 // its font's advance, reads backward: its frame is turned round. Smaller
 // set-backs are accents and kerns.
@@ -30,11 +25,6 @@ int64_t FloorToInt(double v) {
 }
 
 }  // namespace
-
-bool operator==(const Frame& a, const Frame& b) {
-  return a.along.x == b.along.x && a.along.y == b.along.y && a.across.x == b.across.x &&
-         a.across.y == b.across.y;
-}
 
 // Across is a quarter turn from along; which side the following line lies
 // on does not matter, since the rule asks only whether a word's middle
@@ -56,24 +46,18 @@ Frame WordFrame(const Face& f, Pair start, Pair end) {
   return {along, {-along.y, along.x}};
 }
 
-bool SameWay(const Frame& a, const Frame& b) {
-  double turn = a.along.x * b.along.y - a.along.y * b.along.x;
-  return Dot(a.along, b.along) > 0 && std::abs(turn) < kSameWaySine;
-}
-
 WordBox BoxIn(const Frame& fr, const Pair (&corners)[4]) {
   double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
   // In the page's frame a finite corner lies along and across at its own
   // coordinates, as its products with the frame's units give them (but
   // for the sign of a zero, which rounding down drops).
   const auto finite = [](const Pair& c) { return std::isfinite(c.x) && std::isfinite(c.y); };
-  if (fr == kPageFrame && std::all_of(std::begin(corners), std::end(corners), finite)) {
-    for (const Pair& c : corners) {
-      minX = std::min(minX, c.x);
-      maxX = std::max(maxX, c.x);
-      minY = std::min(minY, c.y);
-      maxY = std::max(maxY, c.y);
-    }
+  if (fr == kPageFrame && finite(corners[0]) && finite(corners[1]) && finite(corners[2]) &&
+      finite(corners[3])) {
+    minX = std::min(std::min(corners[0].x, corners[1].x), std::min(corners[2].x, corners[3].x));
+    maxX = std::max(std::max(corners[0].x, corners[1].x), std::max(corners[2].x, corners[3].x));
+    minY = std::min(std::min(corners[0].y, corners[1].y), std::min(corners[2].y, corners[3].y));
+    maxY = std::max(std::max(corners[0].y, corners[1].y), std::max(corners[2].y, corners[3].y));
     return {FloorToInt(minX), FloorToInt(maxY), FloorToInt(maxX), FloorToInt(minY)};
   }
   for (const Pair& c : corners) {
@@ -87,13 +71,17 @@ WordBox BoxIn(const Frame& fr, const Pair (&corners)[4]) {
 }
 
 Placed Place(const Face& f, Pair start, Pair end) {
+  return Place(f, start, end, WordFrame(f, start, end));
+}
+
+Placed Place(const Face& f, Pair start, Pair end, const Frame& frame) {
   Placed word = {{
                      {start.x + f.descent.x, start.y + f.descent.y},
                      {end.x + f.descent.x, end.y + f.descent.y},
                      {start.x + f.ascent.x, start.y + f.ascent.y},
                      {end.x + f.ascent.x, end.y + f.ascent.y},
                  },
-                 WordFrame(f, start, end),
+                 frame,
                  {}};
   word.box = BoxIn(word.frame, word.corners);
   return word;

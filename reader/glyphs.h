@@ -2,6 +2,7 @@
 // Glyph index translation: each byte of a string, through its font's
 // encoding, becomes the text that stands for its glyph in the output's
 // character set.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -21,39 +22,37 @@ class GlyphTranslator {
   // An index the stream may not carry rejects the stream ("unknown glyph
   // index").
   void Translate(const Encoding& E, unsigned char c, Text& text) const {
-    const uint32_t g = static_cast<uint32_t>(E.glyphs[c]);
-    if (PlainAscii(g)) [[likely]] {
-      const GlyphMark mark = {g, 1, 1};
+    if (const char g = E.plain[c]) [[likely]] {
+      const GlyphMark mark = {static_cast<unsigned char>(g), 1, 1};
       if (text.bytes.empty()) text.first = mark;
       text.last = mark;
-      text.bytes.push_back(static_cast<char>(g));
+      text.bytes.push_back(g);
       ++text.width;
       return;
     }
     TranslateOther(E, c, text);
   }
   // Appends the text of every byte of bytes, as byte after byte would: each
-  // run of plain ASCII glyphs in one step.
+  // run of plain ASCII glyphs looked up once, gathered on the stack and
+  // appended in one step.
   void Translate(const Encoding& E, std::string_view bytes, Text& text) const {
-    const int32_t* const glyphs = E.glyphs.data();
+    const char* const plain = E.plain.data();
     const auto* code = reinterpret_cast<const unsigned char*>(bytes.data());
-    size_t left = bytes.size();
-    while (left > 0) {
+    const auto* const end = code + bytes.size();
+    while (code < end) {
+      char run[kRunBytes];
       size_t n = 0;
-      while (n < left && PlainAscii(static_cast<uint32_t>(glyphs[code[n]]))) ++n;
-      if (n > 0) {
-        const size_t from = text.bytes.size();
-        text.bytes.resize(from + n);
-        char* out = text.bytes.data() + from;
-        for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(glyphs[code[i]]);
-        if (from == 0) text.first = {static_cast<uint32_t>(glyphs[code[0]]), 1, 1};
-        text.last = {static_cast<uint32_t>(glyphs[code[n - 1]]), 1, 1};
-        text.width += n;
+      const size_t most = std::min(kRunBytes, static_cast<size_t>(end - code));
+      for (char g; n < most && (g = plain[code[n]]) != 0; ++n) run[n] = g;
+      if (n == 0) {
+        TranslateOther(E, *code++, text);
+        continue;
       }
-      if (n == left) return;
-      TranslateOther(E, code[n], text);
-      code += n + 1;
-      left -= n + 1;
+      if (text.bytes.empty()) text.first = {static_cast<unsigned char>(run[0]), 1, 1};
+      text.last = {static_cast<unsigned char>(run[n - 1]), 1, 1};
+      text.bytes.append(run, n);
+      text.width += n;
+      code += n;
     }
   }
 
@@ -74,9 +73,8 @@ class GlyphTranslator {
   };
 
  private:
-  // Most glyphs are ASCII, which both character sets write as the index;
-  // the quotes and the minus are not.
-  static bool PlainAscii(uint32_t g) { return g - 32 < 95 && g != 39 && g != 45 && g != 96; }
+  // The most plain ASCII glyphs that Translate gathers at once.
+  static constexpr size_t kRunBytes = 64;
   void TranslateOther(const Encoding& E, unsigned char c, Text& text) const;
   const Packed& Lookup(const Encoding& E, unsigned char c) const;
   const Packed& LookupEntry(uint32_t g) const;

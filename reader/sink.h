@@ -1,9 +1,9 @@
 #pragma once
 // The text sink: the end of the reader's pipeline, which writes the page
-// text, already in the output's character set, to the caller's stream. In
-// UTF-8 it holds each line until it ends: a line of right-to-left script
-// is put in logical order there, by the inverse bidirectional algorithm
-// (see sink.cc).
+// text, already in the output's character set, to the caller's stream. It
+// holds each line until it ends and writes it at once; in UTF-8 a line of
+// right-to-left script is put in logical order there, by the inverse
+// bidirectional algorithm (see sink.cc).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -38,9 +38,11 @@ class TextSink {
   // A word, after its separator.
   void Put(const Word& w) {
     if (charset_ != Charset::utf8) {
+      // Held until the line ends: one write a line, not two a word.
       if (w.separator != Separator::none)
-        putc_unlocked(w.separator == Separator::space ? ' ' : '\n', out_);
-      fwrite_unlocked(w.text.data(), 1, w.text.size(), out_);
+        line_.push_back(w.separator == Separator::space ? ' ' : '\n');
+      line_.append(w.text);
+      if (line_.size() >= kLongestLine) EndLine();
       return;
     }
     if (w.separator == Separator::newline) NewLine();
@@ -60,7 +62,7 @@ class TextSink {
   // n spaces, which set the next word at its column on the grid.
   void PutSpaces(size_t n) {
     if (charset_ != Charset::utf8) {
-      for (size_t i = 0; i < n; ++i) putc_unlocked(' ', out_);
+      line_.append(n, ' ');
       return;
     }
     line_.append(n, ' ');
@@ -81,11 +83,11 @@ class TextSink {
   void Bound();
   void PopSpace();
   void End(std::string_view end) {
+    line_.append(end);
     if (charset_ != Charset::utf8) {
-      fwrite_unlocked(end.data(), 1, end.size(), out_);
+      EndLine();
       return;
     }
-    line_.append(end);
     EndLine();
     passing_ = cut_ = false;
   }
@@ -94,7 +96,8 @@ class TextSink {
 
   std::FILE* out_;
   const Charset charset_;
-  // The line held, in visual order, without the words of its runs.
+  // The line held, in visual order, without the words of its runs; in
+  // Latin-1, as it came.
   std::string line_;
   size_t afterSpace_ = 0;  // where line_'s last space ends; 0: it has none
   // Words placed leftward one after another: each goes left of the one

@@ -64,7 +64,7 @@ int StreamParser::GetInDirective() {
 int64_t StreamParser::ReadNumber(int64_t limit) {
   int c;
   do c = GetInDirective();
-  while (IsSpace(c));
+  while (c <= ' ' && IsSpace(c));  // a digit or a sign is asked once
   bool negative = c == '-';
   if (negative || c == '+') c = GetInDirective();
   if (c < '0' || c > '9') RejectReport("number expected");

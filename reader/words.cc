@@ -166,9 +166,9 @@ bool StartsWhereEnds(const Frame& fr, Pair start, Pair end, double em, double jo
 }  // namespace
 
 // Whether a string from start to end with text of width len, in font f,
-// continues the pending word.
-bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Face& f,
-                          bool isOperator) const {
+// continues the pending word, whose frame is fr.
+bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Face& f, bool isOperator,
+                          const Frame& fr) const {
   const Face& wf = *word_.face;
   const Pair ws = word_.start, we = word_.end;
   double wx = (we.x - ws.x) / word_.text.width;
@@ -186,11 +186,10 @@ bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Face& f,
   double join = std::min(a.join, b.join), split = std::min(a.split, b.split);
   double reach = std::clamp(ax * ax + ay * ay, join * join, split * split);
   if ((isOperator || word_.endsOperator) &&
-      Dot({gx, gy}, WordFrame(wf, ws, we).along) >= kOperatorGapEm * std::min(wf.em, f.em))
+      Dot({gx, gy}, fr.along) >= kOperatorGapEm * std::min(wf.em, f.em))
     return false;
   if (reach > gx * gx + gy * gy) return true;
   // A mark that touches the word, off its baseline.
-  Frame fr = WordFrame(wf, ws, we);
   double along = Dot({gx, gy}, fr.along), across = Dot({gx, gy}, fr.across);
   double back = Dot({ws.x - we.x, ws.y - we.y}, fr.along);
   back = std::max(back, -kMarkBackEm * std::min(wf.em, f.em));
@@ -204,10 +203,10 @@ bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Face& f,
 
 // Whether the string continues the pending word leftward, as the glyphs
 // of right-to-left script are placed, one of them being such a glyph.
-bool WordAssembler::JoinsLeftward(Pair start, Pair end, const Text& text, const Face& f) const {
+bool WordAssembler::JoinsLeftward(Pair start, Pair end, const Text& text, const Face& f,
+                                  const Frame& fr) const {
   if (!RightToLeft(text) && !word_.rightToLeft) return false;
   const Face& wf = *word_.face;
-  Frame fr = WordFrame(wf, word_.start, word_.end);
   GapLimits a = Limits(wf, &f != &wf), b = Limits(f, &f != &wf);
   return Dot({end.x - start.x, end.y - start.y}, fr.along) > 0 &&
          Dot({word_.start.x - start.x, word_.start.y - start.y}, fr.along) > 0 &&
@@ -284,12 +283,17 @@ void WordAssembler::WriteOn(const Written& w) {
 
 // Writes the pending word, its box taken in the frame of the word.
 void WordAssembler::WriteWord() {
+  WriteWord(WordFrame(*word_.face, word_.start, word_.end));
+}
+
+// The same, its frame worked out already.
+void WordAssembler::WriteWord(const Frame& frame) {
   // A word that grew leftward goes on in visual order, as the sink takes
   // every word.
   if (word_.leftward && charset() == Charset::utf8) Reverse(word_.text.bytes);
   Write({.text = word_.text,
          .face = *word_.face,
-         .box = Place(*word_.face, word_.start, word_.end),
+         .box = Place(*word_.face, word_.start, word_.end, frame),
          .end = word_.end,
          .rightToLeft = word_.rightToLeft,
          .grewLeftward = word_.leftward});
@@ -306,18 +310,19 @@ bool WordAssembler::PaintedAgain(const Face& f, Pair start, Pair end, const Text
   // before their frame and their bytes are looked at.
   const double nearLimit = 4 * reach * reach;
   // The pass tests each string whole, not string after string, so that
-  // the compiler takes several at once.
+  // the compiler takes several at once; it asks only how far each one
+  // started, and the few near ones are looked at closer after it.
   int near = 0;
   for (size_t i = 0; i < kRecentStrings; ++i) {
     const Pair d{start.x - recentX_[i], start.y - recentY_[i]};
-    near |= static_cast<int>(recentFace_[i] != nullptr) & static_cast<int>(Dot(d, d) < nearLimit);
+    near |= static_cast<int>(Dot(d, d) < nearLimit);
   }
   for (size_t i = 0; near && i < kRecentStrings; ++i) {
     const Pair d{start.x - recentX_[i], start.y - recentY_[i]};
     if (recentFace_[i] == nullptr || !(Dot(d, d) < nearLimit)) continue;
     const Painted& p = recent_[i];
     if (p.xUnit.x != f.xUnit.x || p.xUnit.y != f.xUnit.y || p.yUnit.x != f.yUnit.x ||
-        p.yUnit.y != f.yUnit.y || p.bytes != text.bytes)
+        p.yUnit.y != f.yUnit.y || p.bytes() != text.bytes)
       continue;
     Frame fr = WordFrame(f, start, end);
     double advance = std::abs(Dot({end.x - start.x, end.y - start.y}, fr.along));
@@ -331,7 +336,7 @@ bool WordAssembler::PaintedAgain(const Face& f, Pair start, Pair end, const Text
   Painted& slot = recent_[recentNext_];
   slot.xUnit = f.xUnit;
   slot.yUnit = f.yUnit;
-  slot.bytes = text.bytes;
+  slot.Hold(text.bytes);
   recentNext_ = (recentNext_ + 1) % kRecentStrings;
   return false;
 }
@@ -339,7 +344,10 @@ bool WordAssembler::PaintedAgain(const Face& f, Pair start, Pair end, const Text
 void WordAssembler::AddString(const Face& f, Pair start, Pair end, const Text& text) {
   if (text.empty() || PaintedAgain(f, start, end, text)) return;
   if (!word_.text.empty()) {
-    if (JoinsLeftward(start, end, text, f) &&
+    // The pending word's frame, which every test below and its writing
+    // ask for.
+    const Frame frame = WordFrame(*word_.face, word_.start, word_.end);
+    if (JoinsLeftward(start, end, text, f, frame) &&
         word_.text.bytes.size() + text.bytes.size() <= kLongestWord) {
       // In logical order, the order of painting.
       JoinText(word_.text, text, false, charset());
@@ -358,11 +366,10 @@ void WordAssembler::AddString(const Face& f, Pair start, Pair end, const Text& t
     // Joins as it would on the word's baseline, and the word goes on there.
     bool raisedAccent =
         RaisedAccent(text, start, end, word_.start, word_.end, wf) &&
-        Joins({start.x, word_.end.y}, {end.x, word_.end.y}, text.width, f, isOperator);
-    if ((underAccent || raisedAccent || Joins(start, end, text.width, f, isOperator)) &&
+        Joins({start.x, word_.end.y}, {end.x, word_.end.y}, text.width, f, isOperator, frame);
+    if ((underAccent || raisedAccent || Joins(start, end, text.width, f, isOperator, frame)) &&
         word_.text.bytes.size() + text.bytes.size() <= kLongestWord) {
-      bool setBack = SetBack(text, start, end, word_.end,
-                             WordFrame(wf, word_.start, word_.end).along,
+      bool setBack = SetBack(text, start, end, word_.end, frame.along,
                              f.placedExactly ? kExactSetBackEm * std::min(wf.em, f.em) : 0);
       JoinText(word_.text, text, underAccent || setBack, charset());
       word_.rightToLeft = word_.rightToLeft || RightToLeft(text);
@@ -377,7 +384,7 @@ void WordAssembler::AddString(const Face& f, Pair start, Pair end, const Text& t
       word_.lastFace = &f;
       return;
     }
-    WriteWord();
+    WriteWord(frame);
   }
   word_.text = text;
   word_.face = word_.lastFace = &f;

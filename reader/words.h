@@ -26,8 +26,10 @@
 // alone.
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "reader/face.h"
 #include "reader/geometry.h"
@@ -88,12 +90,15 @@ class WordAssembler {
     bool grewLeftward;  // the pending word, which grew leftward
   };
   void WriteWord();
+  void WriteWord(const Frame& frame);
   void Write(const Written& w);
   void WriteOn(const Written& w);
   void WritePart(const Face& f, Pair start, Pair end, const Text& text);
   bool ReachesEnd(const std::optional<Pair>& end) const;
-  bool JoinsLeftward(Pair start, Pair end, const Text& text, const Face& f) const;
-  bool Joins(Pair start, Pair end, size_t width, const Face& f, bool isOperator) const;
+  bool JoinsLeftward(Pair start, Pair end, const Text& text, const Face& f,
+                     const Frame& fr) const;
+  bool Joins(Pair start, Pair end, size_t width, const Face& f, bool isOperator,
+             const Frame& fr) const;
   bool PaintedAgain(const Face& f, Pair start, Pair end, const Text& text);
 
   PageStage& page_;
@@ -115,7 +120,21 @@ class WordAssembler {
   // near a new one.
   struct Painted {
     Pair xUnit{}, yUnit{};
-    std::string bytes;
+    // Its bytes: a short string's in place, since every string is held
+    // here as it comes; a longer one's in longer.
+    static constexpr size_t kInPlace = 24;
+    size_t size = 0;
+    char inPlace[kInPlace];
+    std::string longer;
+
+    std::string_view bytes() const {
+      return size <= kInPlace ? std::string_view(inPlace, size) : std::string_view(longer);
+    }
+    void Hold(std::string_view b) {
+      size = b.size();
+      if (size <= kInPlace) std::memcpy(inPlace, b.data(), size);
+      else longer.assign(b);
+    }
   };
   static constexpr size_t kRecentStrings = 16;
   std::array<const Face*, kRecentStrings> recentFace_{};  // nullptr: no string
