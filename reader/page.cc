@@ -62,10 +62,10 @@ constexpr double kStrayDistance = 100;
 constexpr size_t kTextLines = 4;
 constexpr double kBlockGap = 1.0;
 // A header painted after its body is one row of at most kMarginLines
-// lines (a page's last lines may be more rows), all above
-// that body, which has at least kBodyLines lines and climbs the page at
-// most once (running text, a column or two of it; not a figure, whose
-// labels the figure rule reads).
+// lines (a page's last lines may be more rows), all above that body. The
+// body has at least kBodyLines lines, painted down the page, or running
+// text that climbs it at most kBodyClimbs times (a column or two); not a
+// figure, whose labels the figure rule reads.
 constexpr size_t kMarginLines = 3;
 // It stands no more than kMarginGap of its height above what it heads.
 constexpr double kMarginGap = 6;
@@ -353,7 +353,7 @@ void PageStage::PlaceMargins() {
   Extent body;
   const Held* last = nullptr;
   for (size_t k = 0; k < n;) {
-    if (text && body.lines >= kBodyLines && climbs <= kBodyClimbs) {
+    if (body.lines >= kBodyLines && (climbs == 0 || (text && climbs <= kBodyClimbs))) {
       // The lines of one row above the body.
       size_t m = 0;
       bool along = false;
