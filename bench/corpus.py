@@ -8,14 +8,15 @@ from, groff's intermediate output (groff -Z), the text given to Pango, the
 positions that matplotlib and graphviz report for their labels, or the
 positions written into a hand-made figure. Figures read top to bottom and
 left to right, with rotated labels after the rest; running text, two-column
-pages and n-up sheets read in the order they are written.
+pages and n-up sheets read in the order they are written, each page's
+header first.
 
 Scores use bench/word_accuracy.py's normalisation and measure. A listing also
 gets a count of its lines that keep their indentation in a layout mode.
 
 Needs, besides word_accuracy.py's packages: fonts-dejavu-core, fonts-noto-cjk,
 python3-matplotlib, gnuplot-nox, graphviz, fig2dev, pango1.0-tools, psutils,
-enscript. A document whose producer is missing is skipped with a note.
+enscript, html2ps, a2ps. A document whose producer is missing is skipped with a note.
 
 Usage: bench/corpus.py [build-dir] [--keep DIR] [--only WORD]...
 (--only keeps the producers whose function name holds WORD: truetype, pango, ...)
@@ -205,18 +206,39 @@ def matplotlib_text(work):
 MPL_FIGURE = r'''
 import sys, json, matplotlib
 matplotlib.use('agg')  # for its renderer's extents; .eps still goes to the PS backend
+kind = sys.argv[3] if len(sys.argv) > 3 else 'decay'
+if len(sys.argv) > 4:
+    matplotlib.rcParams['ps.fonttype'] = int(sys.argv[4])
 import matplotlib.pyplot as plt
 import numpy as np
-fig, ax = plt.subplots(figsize=(6, 4.5))
-t = np.linspace(0, 10, 200)
-ax.plot(t, np.exp(-t / 2), label='fast decay')
-ax.plot(t, np.exp(-t / 5), label='slow decay')
-ax.set_xlim(0, 10)
-ax.set_ylim(0, 1)
-ax.set_title('Decay of two signals')
-ax.set_xlabel('time in seconds')
-ax.set_ylabel('amplitude')
-ax.legend(loc='upper right')
+months = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec']
+if kind == 'decay':
+    fig, ax = plt.subplots(figsize=(6, 4.5))
+    t = np.linspace(0, 10, 200)
+    ax.plot(t, np.exp(-t / 2), label='fast decay')
+    ax.plot(t, np.exp(-t / 5), label='slow decay')
+    ax.set_xlim(0, 10)
+    ax.set_ylim(0, 1)
+    ax.set_title('Decay of two signals')
+    ax.set_xlabel('time in seconds')
+    ax.set_ylabel('amplitude')
+    ax.legend(loc='upper right')
+elif kind == 'line':
+    fig, ax = plt.subplots(figsize=(7, 4.5))
+    ax.plot(months, [3, 4, 6, 9, 13, 16, 18, 18, 15, 11, 7, 4], label='mean temperature')
+    ax.plot(months, [-1, 0, 2, 4, 8, 11, 13, 13, 10, 6, 3, 0], label='lowest temperature')
+    ax.set_ylim(-5, 25)
+    ax.set_title('Temperature over the year in the north')
+    ax.set_xlabel('month of the year')
+    ax.set_ylabel('degrees Celsius')
+    ax.legend(loc='upper left')
+else:
+    fig, ax = plt.subplots(figsize=(7, 4.5))
+    ax.bar(months, [42, 38, 51, 47, 60, 72, 80, 77, 58, 49, 44, 66], color='steelblue')
+    ax.set_ylim(0, 100)
+    ax.set_title('Parcels shipped each month')
+    ax.set_xlabel('month')
+    ax.set_ylabel('parcels in thousands')
 fig.savefig(sys.argv[1])
 # The labels where the figure placed them, in points from the lower left.
 fig.canvas.draw()
@@ -224,7 +246,7 @@ renderer = fig.canvas.get_renderer()
 scale = 72 / fig.dpi
 labels = []
 texts = [ax.title, ax.xaxis.label, ax.yaxis.label] + ax.get_xticklabels() + \
-        ax.get_yticklabels() + ax.get_legend().get_texts()
+        ax.get_yticklabels() + (ax.get_legend().get_texts() if ax.get_legend() else [])
 for text in texts:
     if not text.get_visible() or not text.get_text():
         continue
@@ -244,7 +266,18 @@ def matplotlib_figure(work):
     where = os.path.join(work, 'mpl_figure.json')
     run([py, script, ps, where], work)
     labels = json.load(open(where))
-    return [('matplotlib figure', ps, reading_order(labels, 4))]
+    docs = [('matplotlib figure', ps, reading_order(labels, 4))]
+    # Month charts, whose twelve x tick labels are painted first, in either
+    # font type.
+    for kind in ('line', 'bar'):
+        for fonttype in (3, 42):
+            name = 'mpl_%s_%d' % (kind, fonttype)
+            ps = os.path.join(work, name + '.eps')
+            where = os.path.join(work, name + '.json')
+            run([py, script, ps, where, kind, str(fonttype)], work)
+            docs.append(('matplotlib %s chart, Type %d' % (kind, fonttype), ps,
+                         reading_order(json.load(open(where)), 4)))
+    return docs
 
 
 # ---------------------------------------------------------------- LaTeX with marks
@@ -491,12 +524,43 @@ GNUPLOT_TRUTH = ('Decay of two signals\n1\n0.75\ne-t/\u03c4\nslow decay\n0.5\n0.
                  '0 2 4 6 8 10\ntime in seconds\namplitude\n')
 
 
+# gnuplot 5's own layout: a long title painted last, a key of two long
+# entries at the top right (each a row of its own, between the top two y
+# tick rows), the y label turned as it turns it by default, and the x label
+# painted before the key.
+GNUPLOT_PLOTS = r'''set terminal postscript %s enhanced "Helvetica" 14
+set output "%s"
+set title "Measured and computed decay of the two signals x_{1} and x_{2}"
+set xlabel "time t since the start of the run in seconds"
+set ylabel "amplitude of the signal in volts"
+set xrange [0:10]
+set yrange [0:1]
+set xtics 0,2,10
+set ytics 0,0.25,1
+plot exp(-x/2) title "signal one, measured at the input", \
+     exp(-x/5) title "signal two, computed from the model"
+'''
+GNUPLOT_PLOTS_TRUTH = ('Measured and computed decay of the two signals x1 and x2\n1\n'
+                       'signal one, measured at the input\nsignal two, computed from the model\n'
+                       '0.75\n0.5\n0.25\n0\n0 2 4 6 8 10\n'
+                       'time t since the start of the run in seconds\n'
+                       'amplitude of the signal in volts\n')
+
+
 def gnuplot(work):
     need('gnuplot', 'gnuplot-nox')
     eps = os.path.join(work, 'gnuplot.eps')
     script = write(os.path.join(work, 'plot.gp'), GNUPLOT % eps)
     run(['gnuplot', script], work)
-    return [('gnuplot figure', eps, GNUPLOT_TRUTH)]
+    docs = [('gnuplot figure', eps, GNUPLOT_TRUTH)]
+    # As EPS, and as a PostScript page, which gnuplot turns to landscape.
+    for name, mode in (('gnuplot_long.eps', 'eps'), ('gnuplot_long.ps', 'landscape')):
+        out = os.path.join(work, name)
+        script = write(os.path.join(work, name + '.gp'), GNUPLOT_PLOTS % (mode, out))
+        run(['gnuplot', script], work)
+        label = 'gnuplot EPS, long title and key' if mode == 'eps' else 'gnuplot PS, landscape'
+        docs.append((label, out, GNUPLOT_PLOTS_TRUTH))
+    return docs
 
 
 DOT = r'''digraph build {
@@ -600,6 +664,62 @@ def hand_plot(work):
     return [('hand-written EPS plot', eps, reading_order(labels, 2))]
 
 
+# ---------------------------------------------------------------- headers painted last
+
+HTML_TITLE = 'Invoice 2024-0317'
+HTML_URL = 'https://shop.example.com/invoices/2024-0317'
+HTML_FOOTER = 'Printed by the shipping office'
+HTML_PAGES = [('Invoice 2024-0317', PARAGRAPHS[0:2]), ('Terms of delivery', PARAGRAPHS[2:4]),
+              ('Terms of payment', PARAGRAPHS[4:6])]
+
+
+def html2ps_headers(work):
+    """html2ps pages, each of whose header (page number, address, title) is
+    painted after its body and its footer."""
+    need('html2ps', 'html2ps')
+    html = ['<html><head><title>%s</title></head><body>' % HTML_TITLE]
+    truth = []
+    for n, (heading, paras) in enumerate(HTML_PAGES, 1):
+        if n > 1:
+            html.append('<!--NewPage-->')
+        html.append('<h2>%s</h2>' % heading)
+        html += ['<p>%s</p>' % p.replace('&', '&amp;').replace('<', '&lt;') for p in paras]
+        truth += ['Page %d %s %s' % (n, HTML_URL, HTML_TITLE), heading] + paras + [HTML_FOOTER]
+    src = write(os.path.join(work, 'invoice.html'), '\n'.join(html) + '\n</body></html>\n',
+                'latin-1')
+    rc = write(os.path.join(work, 'invoice.rc'),
+               '@html2ps {\n  header { left: "Page $N"; center: "%s"; right: "$T"; alternate: 0; }\n'
+               '  footer { center: "%s"; }\n}\n' % (HTML_URL, HTML_FOOTER))
+    ps = os.path.join(work, 'html2ps.ps')
+    with open(ps, 'wb') as out:
+        run(['html2ps', '-f', rc, src], work, stdout=out)
+    return [('html2ps pages with headers', ps, '\n'.join(truth) + '\n')]
+
+
+A2PS_LINES = ['Parcel %d left at %d:%02d.' % (1000 + i, 6 + i % 12, i % 60)
+              for i in range(1, 131)]
+
+
+def a2ps_nup(work):
+    """a2ps -4: four pages of 25 lines to a sheet, each page's title bar
+    painted after its body, the sheet's header after all four."""
+    need('a2ps', 'a2ps')
+    src = write(os.path.join(work, 'log.txt'), '\n'.join(A2PS_LINES) + '\n')
+    ps = os.path.join(work, 'a2ps4.ps')
+    run(['a2ps', '-4', '-q', '-L', '25', '--header=Shipping log for March',
+         '--left-footer=Depot north', '--footer=internal use', '--right-footer=sheet %s.',
+         '--left-title=2024-03-17', '--center-title=log.txt', '--right-title=Page %p.',
+         '-o', ps, src], work)
+    truth, pages = [], [A2PS_LINES[i:i + 25] for i in range(0, len(A2PS_LINES), 25)]
+    for sheet in range(0, len(pages), 4):
+        truth.append('Shipping log for March')
+        for n in range(sheet, min(sheet + 4, len(pages))):
+            truth.append('2024-03-17 log.txt Page %d' % (n + 1))
+            truth += pages[n]
+        truth.append('Depot north internal use sheet %d' % (sheet // 4 + 1))
+    return [('a2ps -4 sheets', ps, '\n'.join(truth) + '\n')]
+
+
 # ---------------------------------------------------------------- a listing
 
 LISTING = '''/* Counts the words of its input. */
@@ -666,7 +786,8 @@ def enscript(work):
 
 
 PRODUCERS = [truetype, matplotlib_text, latex_marks, groff_eqn, pango, composite_fonts, gnuplot,
-             matplotlib_figure, graphviz, fig2dev, hand_plot, latex_twocolumn, psnup, enscript]
+             matplotlib_figure, graphviz, fig2dev, hand_plot, latex_twocolumn, psnup, enscript,
+             html2ps_headers, a2ps_nup]
 
 
 # ---------------------------------------------------------------- measuring
@@ -683,13 +804,14 @@ def layout_modes(build):
     else:
         modes.append(('quillon -layout', None))
 
-    def pdftotext_layout(ps, work):
-        pdf = ps + '.pdf'
-        run(['ps2pdf', ps, pdf], work, check=False)
-        return run(['pdftotext', '-layout', pdf, '-'], work, check=False).stdout
-
     modes.append(('pdftotext -layout', pdftotext_layout))
     return modes
+
+
+def pdftotext_layout(ps, work):
+    pdf = ps + '.pdf'
+    run(['ps2pdf', ps, pdf], work, check=False)
+    return run(['pdftotext', '-layout', pdf, '-'], work, check=False).stdout
 
 
 def main():
@@ -706,6 +828,7 @@ def main():
     work = keep or tempfile.mkdtemp(prefix='quillon-corpus-')
     os.makedirs(work, exist_ok=True)
     tools = [t for t in wa.converters(build) if t[0] != 'ps2ascii']
+    tools.append(('pdftotext -layout', pdftotext_layout))
     try:
         docs = wa.made(PRODUCERS, work, only)
         for name, ps, truth, *_ in docs:

@@ -4,21 +4,33 @@
 // Running text is written as it was painted. Typesetters paint a page in
 // its reading order, column after column and sheet after sheet, and that
 // order is better than any that positions alone give (two columns, n-up
-// sheets). Plotting and drawing programs do not: they paint tick labels
-// bottom-up, the title last and the legend anywhere. Such labels are told
-// from running text by two things at once: their lines in paint order are
-// short (kLabelWords words at most), and among a run of such lines the
-// paint order climbs the page often (at least kFigureUps times, and in at
-// least kFigureUpShare of the steps from one line to the next), where
-// running text climbs only at the top of a new column or sheet, between
-// long lines. A run of label lines that climbs so is a figure, a whole page
-// or a region between lines of running text: its level words are read in
-// rows from the top, each row left to right, and its turned labels (axis
-// titles) come after, as painted.
+// sheets). Two things they paint out of that order are put right first.
+// A header painted after the body it heads (a title bar painted once the
+// page, or the virtual page of an n-up sheet, is filled) is read before
+// that body, in rows; a footer painted after it already reads last.
+//
+// Plotting and drawing programs do not paint in reading order at all: they
+// paint tick labels bottom-up, the title last and the legend anywhere. Such
+// labels are told from running text by two things at once. Their lines in
+// paint order are labels: short (kLabelWords words at most), or longer but
+// standing in no block of kTextLines lines each set under the one before,
+// as running text stands (a long title, a key of long entries, a row of
+// tick labels over an axis title). And among a run of label lines the paint
+// order climbs the page often (at least kFigureUps times, and in at least
+// kFigureUpShare of the steps from one line to the next), where running
+// text climbs only at the top of a new column or sheet, between long
+// blocks. A run of label lines that climbs so is a figure, a whole page or
+// a region between lines of running text: its level words are read in rows
+// from the top, each row left to right, and its turned labels (axis titles)
+// come after, as painted.
+//
+// Level means reading the way most of the page's words read: on a sheet
+// turned as a whole (a landscape plot) that is the sheet's way.
 #include "reader/page.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <set>
 #include <utility>
 
@@ -43,6 +55,24 @@ constexpr double kFigureUpShare = 0.25;
 // label: it neither makes nor joins a figure.
 constexpr double kStrayHeights = 8;
 constexpr double kStrayDistance = 100;
+// Running text stands in blocks: lines each set under the one before, no
+// more than kBlockGap of its height below it and overlapping it along. A
+// block of kTextLines lines or more is running text; a long line in a
+// smaller one may be a label.
+constexpr size_t kTextLines = 4;
+constexpr double kBlockGap = 1.0;
+// A header painted after its body is one row of at most kMarginLines
+// lines (a page's last lines may be more rows), all above that body. The
+// body has at least kBodyLines lines, painted down the page, or running
+// text that climbs it at most kBodyClimbs times (a column or two); not a
+// figure, whose labels the figure rule reads.
+constexpr size_t kMarginLines = 3;
+// It stands no more than kMarginGap of its height above what it heads.
+constexpr double kMarginGap = 6;
+constexpr size_t kBodyLines = 3;
+constexpr size_t kBodyClimbs = 1;
+// The ways of reading that a page's main way is chosen from.
+constexpr size_t kPageWays = 8;
 
 // Layout mode: a gap between rows of more than kBlankPitch times the
 // page's usual step from row to row is a blank line; a word whose column
@@ -65,6 +95,54 @@ int64_t Mid(const PageStage::Held& p) { return (p.box.minY + p.box.maxY) / 2; }
 // Whether the line starting with word a climbs above the one starting with
 // word b: a's middle lies above b's top.
 bool Climbs(const PageStage::Held& a, const PageStage::Held& b) { return Mid(a) < b.box.minY; }
+
+// Whether level line b is set under level line a, as the next line of a
+// block of running text is.
+bool Stacks(const PageStage::Line& a, const PageStage::Line& b) {
+  if (!a.level || !b.level) return false;
+  const int64_t height = a.box.maxY - a.box.minY;
+  return b.minMid > a.maxMid && b.minMid > a.box.maxY &&
+         static_cast<double>(b.box.minY - a.box.maxY) <= kBlockGap * static_cast<double>(height) &&
+         b.box.minX < a.box.maxX && a.box.minX < b.box.maxX;
+}
+
+// Whether level lines a and b stand in one row: each has a middle within
+// the other's extent across.
+bool OneRow(const PageStage::Line& a, const PageStage::Line& b) {
+  return b.minMid <= a.box.maxY && b.maxMid >= a.box.minY && a.minMid <= b.box.maxY &&
+         a.maxMid >= b.box.minY;
+}
+
+// The level words of some lines: their box and the lowest and highest of
+// their middles across.
+struct Extent {
+  size_t lines = 0;
+  int64_t minX = INT64_MAX, maxX = INT64_MIN, minY = INT64_MAX, maxY = INT64_MIN;
+  int64_t minMid = INT64_MAX, maxMid = INT64_MIN;
+  void Add(const PageStage::Line& l) {
+    ++lines;
+    minX = std::min(minX, l.box.minX);
+    maxX = std::max(maxX, l.box.maxX);
+    minY = std::min(minY, l.box.minY);
+    maxY = std::max(maxY, l.box.maxY);
+    minMid = std::min(minMid, l.minMid);
+    maxMid = std::max(maxMid, l.maxMid);
+  }
+};
+
+// Whether level line l stands wholly above the words of e, or wholly below
+// them; and whether it takes a place along that they take.
+bool Above(const PageStage::Line& l, const Extent& e) {
+  return l.level && !l.leftward && l.box.maxY <= e.minMid && l.maxMid < e.minY &&
+         static_cast<double>(e.minY - l.box.maxY) <=
+             kMarginGap * static_cast<double>(l.box.maxY - l.box.minY);
+}
+bool Below(const PageStage::Line& l, const Extent& e) {
+  return l.level && !l.leftward && l.box.minY >= e.maxMid && l.minMid > e.maxY;
+}
+bool Along(const PageStage::Line& l, const Extent& e) {
+  return l.box.minX < e.maxX && e.minX < l.box.maxX;
+}
 
 
 double Median(std::vector<double>& v) {
@@ -200,22 +278,199 @@ void PageStage::WriteRows(const std::vector<size_t>& level) {
   }
 }
 
-// Whether some run of short lines climbs the page often enough to be a
+// The words that read the page's main way are level: the way most of them
+// read, or the page's own when no other way has more.
+void PageStage::MarkLevel() {
+  std::vector<std::pair<Frame, size_t>> ways;
+  size_t pageWay = 0;
+  for (const Held& w : words_) {
+    if (w.level) {
+      ++pageWay;
+      continue;
+    }
+    auto way = std::find_if(ways.begin(), ways.end(),
+                            [&](const auto& f) { return f.first == w.frame; });
+    if (way != ways.end()) ++way->second;
+    else if (ways.size() < kPageWays) ways.push_back({w.frame, 1});
+  }
+  const std::pair<Frame, size_t>* main = nullptr;
+  for (const auto& way : ways)
+    if (way.second > (main ? main->second : pageWay)) main = &way;
+  if (!main) return;
+  const Frame frame = main->first;
+  for (Held& w : words_) w.level = w.frame == frame;
+}
+
+// The page's lines as painted, each with its extent, and whether it may be
+// a label: a line of turned words, a short one, or one in a short block.
+void PageStage::FindLines() {
+  lines_.clear();
+  for (size_t i = 0; i < words_.size(); ++i) {
+    const Held& w = words_[i];
+    if (i == 0 || w.separator == Separator::newline)
+      lines_.push_back({i, i, true, false, false, false,
+                        {INT64_MAX, INT64_MIN, INT64_MIN, INT64_MAX}, INT64_MAX, INT64_MIN});
+    Line& l = lines_.back();
+    l.end = i + 1;
+    l.leftward = l.leftward || w.leftward;
+    if (!w.level) {
+      l.level = false;
+      continue;
+    }
+    l.box.minX = std::min(l.box.minX, w.box.minX);
+    l.box.maxX = std::max(l.box.maxX, w.box.maxX);
+    l.box.minY = std::min(l.box.minY, w.box.minY);
+    l.box.maxY = std::max(l.box.maxY, w.box.maxY);
+    l.minMid = std::min(l.minMid, Mid(w));
+    l.maxMid = std::max(l.maxMid, Mid(w));
+  }
+  size_t block = 0;
+  for (size_t j = 0; j <= lines_.size(); ++j) {
+    if (j > 0 && j < lines_.size() && Stacks(lines_[j - 1], lines_[j])) continue;
+    const bool text = j - block >= kTextLines;
+    for (size_t k = block; k < j; ++k) {
+      Line& l = lines_[k];
+      l.text = l.level && text;
+      l.label = !l.level || l.end - l.first <= kLabelWords || !text;
+    }
+    block = j;
+  }
+}
+
+// Headers painted after their body go before it: after each body of
+// running text, and at the page's end after all of it (a sheet's own
+// header painted once its virtual pages are). The lines are then read in
+// that order, each header in rows.
+void PageStage::PlaceMargins() {
+  const size_t n = lines_.size();
+  std::vector<size_t> order;
+  order.reserve(n);
+  std::vector<char> header(n, 0);
+  bool moved = false;
+  // The body being painted: from order[start] on.
+  size_t start = 0, climbs = 0;
+  bool text = false;
+  Extent body;
+  const Held* last = nullptr;
+  for (size_t k = 0; k < n;) {
+    if (body.lines >= kBodyLines && (climbs == 0 || (text && climbs <= kBodyClimbs))) {
+      // The lines of one row above the body.
+      size_t m = 0;
+      bool along = false;
+      for (; k + m < n && m <= kMarginLines && Above(lines_[k + m], body) &&
+             (m == 0 || OneRow(lines_[k], lines_[k + m]));
+           ++m)
+        along = along || Along(lines_[k + m], body);
+      // A header stands over its body, and what follows it is no line set
+      // under it.
+      if (m > 0 && m <= kMarginLines && along &&
+          (k + m == n || !Stacks(lines_[k + m - 1], lines_[k + m]))) {
+        for (size_t j = k; j < k + m; ++j) header[j] = 1;
+        order.insert(order.begin() + static_cast<std::ptrdiff_t>(start), m, 0);
+        std::iota(order.begin() + static_cast<std::ptrdiff_t>(start),
+                  order.begin() + static_cast<std::ptrdiff_t>(start + m), k);
+        k += m;
+        start = order.size();
+        climbs = 0;
+        text = false;
+        body = {};
+        last = nullptr;
+        moved = true;
+        continue;
+      }
+    }
+    order.push_back(k);
+    if (lines_[k].level) {
+      const Held& first = words_[lines_[k].first];
+      if (last && Climbs(first, *last)) ++climbs;
+      last = &first;
+      body.Add(lines_[k]);
+      text = text || lines_[k].text;
+    }
+    ++k;
+  }
+  // The page's last lines, each above or below all that was painted before
+  // them, the most of them that are: those above head the page.
+  std::vector<size_t> top;
+  const size_t most = std::min(kMarginLines + 1, order.size());
+  Extent rest;
+  bool restText = false;
+  auto add = [&](size_t j) {
+    const Line& l = lines_[order[j]];
+    if (l.level) rest.Add(l);
+    restText = restText || l.text;
+  };
+  for (size_t j = 0; j + most < order.size(); ++j) add(j);
+  for (size_t m = most; m > 0; add(order.size() - m), --m) {
+    if (!restText || rest.lines < kBodyLines) continue;
+    bool margins = true;
+    for (size_t j = order.size() - m; j < order.size() && margins; ++j)
+      margins = Above(lines_[order[j]], rest) || Below(lines_[order[j]], rest);
+    if (!margins) continue;
+    for (size_t j = order.size() - m; j < order.size(); ++j)
+      if (Above(lines_[order[j]], rest)) top.push_back(j);
+    break;
+  }
+  if (!top.empty()) {
+    std::vector<size_t> front;
+    for (size_t j : top) {
+      front.push_back(order[j]);
+      header[order[j]] = 1;
+    }
+    for (auto j = top.rbegin(); j != top.rend(); ++j)
+      order.erase(order.begin() + static_cast<std::ptrdiff_t>(*j));
+    order.insert(order.begin(), front.begin(), front.end());
+    moved = true;
+  }
+  if (!moved) return;
+  // The words again, in the order found; each line starts a line, each
+  // header's words in rows.
+  std::vector<Held> words;
+  words.reserve(words_.size());
+  std::vector<Where> where;
+  std::vector<size_t> rowed;
+  auto take = [&](size_t i, Separator s) {
+    words.push_back(words_[i]);
+    words.back().separator = s;
+    if (options_.boxes) where.push_back(where_[i]);
+  };
+  for (size_t j = 0; j < order.size(); ++j) {
+    const Line& l = lines_[order[j]];
+    if (header[order[j]]) {
+      for (size_t i = l.first; i < l.end; ++i) rowed.push_back(i);
+      if (j + 1 < order.size() && header[order[j + 1]]) continue;
+      for (const auto& row : Rows(words_, rowed)) {
+        Separator s = Separator::newline;
+        for (size_t i : row) {
+          take(i, s);
+          s = Separator::space;
+        }
+      }
+      rowed.clear();
+      continue;
+    }
+    for (size_t i = l.first; i < l.end; ++i)
+      take(i, i == l.first ? Separator::newline : words_[i].separator);
+  }
+  words_ = std::move(words);
+  where_ = std::move(where);
+  FindLines();
+}
+
+// Whether some run of label lines climbs the page often enough to be a
 // figure, counting every climb and every word: most pages of running text
 // are seen to be none at once, and a page that is ends up one on a closer
 // look only, with its repaints and stray words set apart.
 bool PageStage::MayHoldFigure() const {
   size_t ups = 0;
   const Held* last = nullptr;
-  for (const auto& l : lines_) {
-    bool level = true;
-    for (size_t i = l.first; i < l.second && level; ++i) level = words_[i].level;
-    if (level && l.second - l.first > kLabelWords) {
+  for (const Line& l : lines_) {
+    if (l.level && !l.label) {
       ups = 0;
       last = nullptr;
       continue;
     }
-    if (!level) continue;
+    if (!l.level) continue;
     if (last && Climbs(words_[l.first], *last) && ++ups >= kFigureUps) return true;
     last = &words_[l.first];
   }
@@ -227,13 +482,10 @@ void PageStage::Write() {
   if (options_.layout) {
     WriteLayout();
   } else {
-    // The page's lines as painted: [start, end) of words.
-    std::vector<std::pair<size_t, size_t>>& lines = lines_;
-    lines.clear();
-    for (size_t i = 0; i < words_.size(); ++i) {
-      if (i == 0 || words_[i].separator == Separator::newline) lines.push_back({i, i});
-      lines.back().second = i + 1;
-    }
+    MarkLevel();
+    FindLines();
+    PlaceMargins();
+    const std::vector<Line>& lines = lines_;
     if (!MayHoldFigure()) {
       WritePainted(0, words_.size());
       words_.clear();
@@ -257,33 +509,42 @@ void PageStage::Write() {
              std::abs(static_cast<double>(p.box.minX) - x) > reach ||
              std::abs(static_cast<double>(Mid(p)) - y) > reach;
     };
-    auto isLabel = [&](const std::pair<size_t, size_t>& l) {
-      bool level = true;
-      for (size_t i = l.first; i < l.second; ++i) {
+    auto isLabel = [&](const Line& l) {
+      for (size_t i = l.first; i < l.end; ++i)
         if (IsLevel(words_[i]) && stray(words_[i])) return false;
-        level = level && IsLevel(words_[i]);
-      }
-      return !level || l.second - l.first <= kLabelWords;
-    };
-    auto isLevelLine = [&](const std::pair<size_t, size_t>& l) {
-      for (size_t i = l.first; i < l.second; ++i)
-        if (!IsLevel(words_[i])) return false;
-      return true;
+      return l.label;
     };
     size_t k = 0;
     while (k < lines.size()) {
       if (!isLabel(lines[k])) {
-        WritePainted(lines[k].first, lines[k].second);
+        WritePainted(lines[k].first, lines[k].end);
         ++k;
         continue;
       }
       size_t end = k;
       while (end < lines.size() && isLabel(lines[end])) ++end;
+      // A short paragraph painted after a figure and set below all of it
+      // is running text that follows it: two long lines or more, each set
+      // under the one before.
+      size_t tail = end;
+      auto isLong = [&](const Line& l) { return l.level && l.end - l.first > kLabelWords; };
+      while (tail > k && isLong(lines[tail - 1]) &&
+             (tail == end || Stacks(lines[tail - 1], lines[tail])))
+        --tail;
+      if (end - tail >= 2) {
+        Extent above;
+        for (size_t j = k; j < tail; ++j)
+          if (lines[j].level) above.Add(lines[j]);
+        bool below = above.lines > 0;
+        for (size_t j = tail; j < end && below; ++j)
+          below = lines[j].box.minY >= above.maxMid && lines[j].minMid > above.maxY;
+        if (below) end = tail;
+      }
       size_t levelLines = 0, ups = 0;
       const PageStage::Held* last = nullptr;
       std::set<std::pair<int64_t, int64_t>> starts;
       for (size_t j = k; j < end; ++j) {
-        if (!isLevelLine(lines[j])) continue;
+        if (!lines[j].level) continue;
         const PageStage::Held& first = words_[lines[j].first];
         bool again = !starts.insert({first.box.minX, Mid(first)}).second;
         if (last && !again && Climbs(first, *last)) ++ups;
@@ -293,10 +554,10 @@ void PageStage::Write() {
       bool figure = levelLines >= kFigureLines && ups >= kFigureUps &&
                     static_cast<double>(ups) >= kFigureUpShare * static_cast<double>(levelLines - 1);
       if (!figure) {
-        WritePainted(lines[k].first, lines[end - 1].second);
+        WritePainted(lines[k].first, lines[end - 1].end);
       } else {
         std::vector<size_t> level;
-        for (size_t i = lines[k].first; i < lines[end - 1].second; ++i)
+        for (size_t i = lines[k].first; i < lines[end - 1].end; ++i)
           if (IsLevel(words_[i])) level.push_back(i);
         Break();
         WriteRows(level);
@@ -304,9 +565,9 @@ void PageStage::Write() {
         // The turned labels after, as painted, each starting a line.
         bool lineStart = true;
         for (size_t j = k; j < end; ++j) {
-          if (isLevelLine(lines[j])) continue;
+          if (lines[j].level) continue;
           lineStart = true;
-          for (size_t i = lines[j].first; i < lines[j].second; ++i) {
+          for (size_t i = lines[j].first; i < lines[j].end; ++i) {
             if (IsLevel(words_[i])) continue;
             Put(lineStart ? Separator::newline : words_[i].separator, words_[i]);
             lineStart = false;

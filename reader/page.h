@@ -66,7 +66,8 @@ class PageStage {
   static constexpr size_t kHeldWords = 20000;
   static constexpr size_t kHeldBytes = 1 << 20;
 
-  // A word held: its box in its frame; level: the frame is the page's.
+  // A word held: its box in its frame; level: it reads the page's main
+  // way (its frame is the page's as it comes).
   struct Held {
     Separator separator;
     bool level;
@@ -78,6 +79,18 @@ class PageStage {
     WordBox box;
     Frame frame;
   };
+  // A line of the page as painted: words [first, end) of words_.
+  struct Line {
+    size_t first, end;
+    bool level;  // each of its words reads the page's main way
+    bool text;   // level, in a block of running text
+    bool label;  // it may be a figure's: turned, short, or in no such block
+    bool leftward;  // a word of it was placed leftward
+    // Of its words, when level: their box, and their lowest and highest
+    // middles across.
+    WordBox box;
+    int64_t minMid, maxMid;
+  };
 
  private:
   bool Kept(int page) const {
@@ -87,6 +100,9 @@ class PageStage {
   void WritePainted(size_t from, size_t to);
   void WriteRows(const std::vector<size_t>& level);
   void WriteLayout();
+  void MarkLevel();
+  void FindLines();
+  void PlaceMargins();
   bool MayHoldFigure() const;
   size_t Characters(std::string_view text) const;
   void Put(const Word& w);
@@ -135,7 +151,7 @@ class PageStage {
   };
   std::vector<Where> where_;
   Pair pageSize_{};
-  std::vector<std::pair<size_t, size_t>> lines_;  // of the page being written
+  std::vector<Line> lines_;  // of the page being written
   // The word passed on to the sink, one at a time: placed as usual but
   // while a word placed leftward is passed on. The sink reads no box: it
   // has none.
