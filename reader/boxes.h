@@ -41,7 +41,8 @@ class BoxSink {
   BoxSink& operator=(const BoxSink&) = delete;
 
   // The font of words in face f as it is set now (a face may be set again
-  // later, after a restore), to be given with them; until the page ends.
+  // later, as when its advances come), to be given with them; until the
+  // page ends.
   uint32_t FontOf(const Face* f);
   // A word of the page in font, after its separator: none adds it to the
   // word before it.

@@ -7,8 +7,9 @@
 namespace {
 
 constexpr size_t kInitialCapacity = 100;
-// No stream numbers its fonts this far (numbers start again at every
-// restore); past it a table would take more memory than it is worth.
+// No stream numbers its fonts this far (a number is given once a job, and
+// a font once a transformation); past it a table would take more memory
+// than it is worth.
 constexpr int32_t kLargestNumber = 1 << 22;
 // A font box mapped to the page that is less high than this many device
 // units is rebuilt from the font's widest character.

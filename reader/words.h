@@ -113,9 +113,9 @@ class WordAssembler {
   std::optional<Pair> lastEnd_, runLeftEnd_;
   bool partWritten_ = false;  // of the long piece being written
   // The page's last strings, newest at recentNext_ - 1, for text painted
-  // twice (fake bold, drop shadows). A font is known by its face's address
-  // and how the face was set then: a font number may name another font
-  // after a restore, at the same address. Their faces and starts are held
+  // twice (fake bold, drop shadows), known by their text and by the size
+  // and direction of their faces, whatever number the face has. Their
+  // faces and starts are held
   // apart from the rest, so that one pass over them finds the few strings
   // near a new one.
   struct Painted {
