@@ -12,6 +12,7 @@
 #include <unicode/ustring.h>
 
 #include "reader/accents.h"
+#include "reader/glyphs.h"
 
 namespace {
 
@@ -104,6 +105,12 @@ constexpr double kMarkBackEm = 0.6;
 // than kLeftwardOverlapEm, on the word's baseline within kSameBaselineEm.
 constexpr double kLeftwardOverlapEm = 0.1;
 constexpr double kSameBaselineEm = 0.05;
+
+// A piece that starts at least kSpaceOverlap of a painted space's advance
+// past the space's origin does not overlap it: the space stands between
+// it and the word before, which it breaks, however the piece was shifted
+// back (cairo sets the next word 0.04 to 0.08 em back after a space).
+constexpr double kSpaceOverlap = 0.5;
 
 bool RightToLeft(char32_t cp) {
   if (cp < 0x0590) return false;  // most text, asked first
@@ -201,10 +208,57 @@ bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Face& f,
          SameDirection(we.x - ws.x, we.y - ws.y, end.x - start.x, end.y - start.y);
 }
 
+// Whether a piece that starts at start is set after the space painted
+// last, and the space after the pending word: the space starts where the
+// word ends or past it, on its baseline.
+bool WordAssembler::AfterSpace(Pair start) const {
+  const Face& wf = *word_.face;
+  const Frame fr = WordFrame(wf, word_.start, word_.end);
+  const double advance = Dot({space_.end.x - space_.start.x, space_.end.y - space_.start.y}, fr.along);
+  if (advance <= 0) return false;
+  const double em = std::min(wf.em, space_.face->em);
+  const Pair h{space_.start.x - word_.end.x, space_.start.y - word_.end.y};
+  return Dot(h, fr.along) > -kLeftwardOverlapEm * em &&
+         std::abs(Dot(h, fr.across)) < kSameBaselineEm * em &&
+         Dot({start.x - space_.start.x, start.y - space_.start.y}, fr.along) >=
+             kSpaceOverlap * advance;
+}
+
 // Whether the string continues the pending word leftward, as the glyphs
 // of right-to-left script are placed, one of them being such a glyph.
 bool WordAssembler::JoinsLeftward(Pair start, Pair end, const Text& text, const Face& f) const {
   if (!RightToLeft(text) && !word_.rightToLeft) return false;
+  const Face& wf = *word_.face;
+  Frame fr = WordFrame(wf, word_.start, word_.end);
+  GapLimits a = Limits(wf, &f != &wf), b = Limits(f, &f != &wf);
+  return Dot({end.x - start.x, end.y - start.y}, fr.along) > 0 &&
+         Dot({word_.start.x - start.x, word_.start.y - start.y}, fr.along) > 0 &&
+         StartsWhereEnds(fr, word_.start, end, std::min(wf.em, f.em), std::min(a.join, b.join));
+}
+
+// Whether a piece is a symbol of a font of music notation: no letter or
+// digit begins or ends it (the time signature's digits and the dynamics'
+// letters are text).
+bool WordAssembler::NotationSymbol(const Face& f, const Text& text) {
+  auto plain = [](char32_t cp) { return cp != 0 && u_isalnum(static_cast<UChar32>(cp)); };
+  if (plain(text.first.cp) || plain(text.last.cp)) return false;
+  // A face's address may hold another font after a restore: its name too.
+  if (&f != notationFace_ || f.name != notationName_) {
+    notationFace_ = &f;
+    notationName_ = f.name;
+    notation_ = NotationFont(f.name);
+  }
+  return notation_;
+}
+
+// Whether a glyph of left-to-right script, painted alone, ends where the
+// pending word starts, on its baseline: glyphs painted one by one from the
+// end of a word to its start (matplotlib's titles) spell it in front of
+// one another. Leftward placement is right-to-left script's.
+bool WordAssembler::JoinsBefore(Pair start, Pair end, const Text& text, const Face& f) const {
+  if (word_.rightToLeft || RightToLeft(text) || text.first.cp == 0 ||
+      text.first.bytes != text.bytes.size())
+    return false;
   const Face& wf = *word_.face;
   Frame fr = WordFrame(wf, word_.start, word_.end);
   GapLimits a = Limits(wf, &f != &wf), b = Limits(f, &f != &wf);
@@ -336,7 +390,22 @@ bool WordAssembler::PaintedAgain(const Face& f, Pair start, Pair end, const Text
 }
 
 void WordAssembler::AddString(const Face& f, Pair start, Pair end, const Text& text) {
-  if (text.empty() || PaintedAgain(f, start, end, text)) return;
+  if (text.empty()) return;
+  // A notehead, a clef, a rest or an accidental on the staff is no word, and
+  // the words around it go on. One that touches a word, as an accidental
+  // its chord's letter, is part of it: what carries no character reaches
+  // over, the rest joins.
+  if (NotationSymbol(f, text)) {
+    if (word_.text.empty() || !Joins(start, end, text.width, f, false)) return;
+    if (NoCharacter(text)) {
+      word_.end = end;
+      return;
+    }
+  }
+  const bool afterSpace = space_.face && !word_.text.empty() && AfterSpace(start);
+  space_.face = nullptr;
+  if (PaintedAgain(f, start, end, text)) return;
+  if (afterSpace) WriteWord();
   if (!word_.text.empty()) {
     if (JoinsLeftward(start, end, text, f) &&
         word_.text.bytes.size() + text.bytes.size() <= kLongestWord) {
@@ -344,6 +413,15 @@ void WordAssembler::AddString(const Face& f, Pair start, Pair end, const Text& t
       JoinText(word_.text, text, false, charset());
       word_.start = start;
       word_.leftward = word_.rightToLeft = true;
+      return;
+    }
+    if (!word_.leftward && JoinsBefore(start, end, text, f) &&
+        word_.text.bytes.size() + text.bytes.size() <= kLongestWord) {
+      Text before = text;
+      JoinText(before, word_.text, false, charset());
+      word_.text = std::move(before);
+      word_.start = start;
+      word_.face = &f;
       return;
     }
     const Face& wf = *word_.face;
@@ -388,6 +466,7 @@ void WordAssembler::AddString(const Face& f, Pair start, Pair end, const Text& t
 
 void WordAssembler::AddPart(const Face& f, Pair start, const Text& text, Part part) {
   if (part == Part::first) {
+    space_.face = nullptr;
     if (!word_.text.empty()) WriteWord();
     partWritten_ = false;
   }
@@ -428,4 +507,5 @@ void WordAssembler::EndPage() {
   lastEnd_.reset();
   runLeftEnd_.reset();
   recentFace_.fill(nullptr);
+  space_.face = nullptr;
 }

@@ -50,6 +50,10 @@ class WordAssembler {
   enum class Part { first, more };
   void AddPart(const Face& f, Pair start, const Text& text, Part part);
   void AddLastPart(const Face& f, Pair start, const Text& text, Pair end);
+  // A space character painted from start to where its advance ends, in
+  // face f: it breaks the word before it from the next piece, whatever
+  // small shift comes between, unless that piece overlaps it.
+  void AddSpace(const Face& f, Pair start, Pair end) { space_ = {&f, start, end}; }
   // Writes the pending word, and ends the page.
   void EndPage();
   // The size of the page being painted, when its source knows it.
@@ -93,8 +97,11 @@ class WordAssembler {
   void WritePart(const Face& f, Pair start, Pair end, const Text& text);
   bool ReachesEnd(const std::optional<Pair>& end) const;
   bool JoinsLeftward(Pair start, Pair end, const Text& text, const Face& f) const;
+  bool JoinsBefore(Pair start, Pair end, const Text& text, const Face& f) const;
   bool Joins(Pair start, Pair end, size_t width, const Face& f, bool isOperator) const;
   bool PaintedAgain(const Face& f, Pair start, Pair end, const Text& text);
+  bool AfterSpace(Pair start) const;
+  bool NotationSymbol(const Face& f, const Text& text);
 
   PageStage& page_;
   Pending word_;
@@ -107,6 +114,16 @@ class WordAssembler {
   // leftward is set against, as a word of its line or one placed left of it.
   std::optional<Pair> lastEnd_, runLeftEnd_;
   bool partWritten_ = false;  // of the long piece being written
+  // The last space painted since the last piece; no face: none.
+  struct Space {
+    const Face* face = nullptr;
+    Pair start{}, end{};
+  };
+  Space space_;
+  // The face last asked whether it is one of music notation, and the answer.
+  const Face* notationFace_ = nullptr;
+  std::string notationName_;
+  bool notation_ = false;
   // The page's last strings, newest at recentNext_ - 1, for text painted
   // twice (fake bold, drop shadows). A font is known by its face's address
   // and how the face was set then: a font number may name another font
