@@ -335,8 +335,46 @@ void WordAssembler::WriteOn(const Written& w) {
   lastRightToLeft_ = w.rightToLeft;
 }
 
+// Words of a line painted from its end: a word reads before the next one
+// when it ends no further than kBackRunGapEm before its start.
+constexpr double kBackRunGapEm = 1.0;
+
+// Whether the pending word lies in front of next on next's baseline, as the
+// word before it on a line painted from its end.
+bool WordAssembler::Before(const Pending& next) const {
+  const Frame fr = WordFrame(*next.face, next.start, next.end);
+  const double em = std::min(next.face->em, word_.face->em);
+  const Pair gap{next.start.x - word_.end.x, next.start.y - word_.end.y};
+  const Pair shift{word_.start.x - next.start.x, word_.start.y - next.start.y};
+  return Dot({word_.end.x - word_.start.x, word_.end.y - word_.start.y}, fr.along) > 0 &&
+         Dot(gap, fr.along) > -kLeftwardOverlapEm * em && Dot(gap, fr.along) < kBackRunGapEm * em &&
+         std::abs(Dot(shift, fr.across)) < kSameBaselineEm * em;
+}
+
+// Writes the words held of a line painted from its end, from the left.
+void WordAssembler::WriteRun() {
+  for (auto w = backRun_.rbegin(); w != backRun_.rend(); ++w)
+    Write({.text = w->text,
+           .face = *w->face,
+           .box = Place(*w->face, w->start, w->end),
+           .end = w->end,
+           .rightToLeft = false,
+           .grewLeftward = false});
+  backRun_.clear();
+}
+
 // Writes the pending word, its box taken in the frame of the word.
 void WordAssembler::WriteWord() {
+  // A word grown in front, and the words in front of it on its line, wait
+  // for the words further in front.
+  if (!word_.leftward && !word_.rightToLeft && backRun_.size() < kBackRunWords &&
+      (backRun_.empty() ? word_.before : Before(backRun_.back()))) {
+    backRun_.push_back(word_);
+    word_.text.clear();
+    word_.before = false;
+    return;
+  }
+  WriteRun();
   // A word that grew leftward goes on in visual order, as the sink takes
   // every word.
   if (word_.leftward && charset() == Charset::utf8) Reverse(word_.text.bytes);
@@ -422,6 +460,7 @@ void WordAssembler::AddString(const Face& f, Pair start, Pair end, const Text& t
       word_.text = std::move(before);
       word_.start = start;
       word_.face = &f;
+      word_.before = true;
       return;
     }
     const Face& wf = *word_.face;
@@ -462,12 +501,14 @@ void WordAssembler::AddString(const Face& f, Pair start, Pair end, const Text& t
   word_.end = end;
   word_.rightToLeft = RightToLeft(text);
   word_.endsOperator = Operator(text, f);
+  word_.before = false;
 }
 
 void WordAssembler::AddPart(const Face& f, Pair start, const Text& text, Part part) {
   if (part == Part::first) {
     space_.face = nullptr;
     if (!word_.text.empty()) WriteWord();
+    WriteRun();
     partWritten_ = false;
   }
   WritePart(f, start, start, text);
@@ -495,11 +536,13 @@ void WordAssembler::WritePart(const Face& f, Pair start, Pair end, const Text& t
 
 void WordAssembler::EndText() {
   if (!word_.text.empty()) WriteWord();
+  WriteRun();
   page_.EndText();
 }
 
 void WordAssembler::EndPage() {
   if (!word_.text.empty()) WriteWord();
+  WriteRun();
   page_.EndPage();
   pageHasWords_ = false;
   last_ = {};

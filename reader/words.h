@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "reader/face.h"
 #include "reader/geometry.h"
@@ -81,6 +82,8 @@ class WordAssembler {
     // go on in its direction.
     bool rightToLeft = false;
     bool endsOperator = false;  // its last string is a math operator alone
+    // It grew in front, glyph by glyph from its end, in left-to-right script.
+    bool before = false;
   };
   // What is written of a word or of a part of a long piece.
   struct Written {
@@ -92,6 +95,8 @@ class WordAssembler {
     bool grewLeftward;  // the pending word, which grew leftward
   };
   void WriteWord();
+  void WriteRun();
+  bool Before(const Pending& next) const;
   void Write(const Written& w);
   void WriteOn(const Written& w);
   void WritePart(const Face& f, Pair start, Pair end, const Text& text);
@@ -120,6 +125,10 @@ class WordAssembler {
     Pair start{}, end{};
   };
   Space space_;
+  // Words painted from the end of their line, each grown in front and left
+  // of the one before: held, and written from the left when the run ends.
+  std::vector<Pending> backRun_;
+  static constexpr size_t kBackRunWords = 64;
   // The face last asked whether it is one of music notation, and the answer.
   const Face* notationFace_ = nullptr;
   std::string notationName_;
