@@ -436,7 +436,8 @@ void WordAssembler::AddString(const Face& f, Pair start, Pair end, const Text& t
   if (NotationSymbol(f, text)) {
     if (word_.text.empty() || !Joins(start, end, text.width, f, false)) return;
     if (NoCharacter(text)) {
-      word_.end = end;
+      const Frame fr = WordFrame(*word_.face, word_.start, word_.end);
+      if (Dot({end.x - word_.end.x, end.y - word_.end.y}, fr.along) > 0) word_.end = end;
       return;
     }
   }
