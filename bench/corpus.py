@@ -280,6 +280,60 @@ def matplotlib_figure(work):
     return docs
 
 
+
+# A histogram whose title's glyphs are painted from its last to its first, one
+# glyphshow each, as the EPS files that readers sent paint it: the EPS that
+# matplotlib writes, with the title's lines in the other order.
+MPL_BACKWARDS = r"""
+import sys, json, re, matplotlib
+matplotlib.use('agg')
+import matplotlib.pyplot as plt
+import numpy as np
+rng = np.random.default_rng(7)
+fig, ax = plt.subplots(figsize=(6, 4.5))
+ax.hist(rng.normal(100, 15, 1000), 30)
+title = 'Histogram of IQ, spread 15'
+ax.set_title(title)
+ax.set_xlabel('Smarts')
+ax.set_ylabel('Probability density')
+fig.savefig(sys.argv[1])
+eps = open(sys.argv[1], encoding='latin-1').read()
+def backwards(m):
+    lines = m.group(1).split('\n')
+    return m.group(0).replace(m.group(1), '\n'.join(reversed(lines))) \
+        if len(lines) == len(title) else m.group(0)
+eps = re.sub(r'rotate\n((?:[^\n]* m /[^\n]* glyphshow\n?)+?)\ngrestore', backwards, eps)
+open(sys.argv[1], 'w', encoding='latin-1').write(eps)
+fig.canvas.draw()
+renderer = fig.canvas.get_renderer()
+scale = 72 / fig.dpi
+# Tick labels outside the axes' limits are not drawn.
+ticks = [t for axis, (lo, hi) in ((ax.xaxis, ax.get_xlim()), (ax.yaxis, ax.get_ylim()))
+         for v, t in zip(axis.get_ticklocs(), axis.get_ticklabels()) if lo <= v <= hi]
+labels = []
+for text in [ax.title, ax.xaxis.label, ax.yaxis.label] + ticks:
+    if not text.get_visible() or not text.get_text():
+        continue
+    box = text.get_window_extent(renderer)
+    if box.x1 < 0 or box.x0 > fig.bbox.width or box.y1 < 0 or box.y0 > fig.bbox.height:
+        continue
+    labels.append([text.get_text(), box.x0 * scale, (box.y0 + box.y1) / 2 * scale,
+                   text.get_rotation() % 360 != 0])
+json.dump(labels, open(sys.argv[2], 'w'))
+"""
+
+
+def matplotlib_title_backwards(work):
+    py = python_with('matplotlib')
+    script = write(os.path.join(work, 'mpl_backwards.py'), MPL_BACKWARDS)
+    ps = os.path.join(work, 'mpl_backwards.eps')
+    where = os.path.join(work, 'mpl_backwards.json')
+    run([py, script, ps, where], work)
+    if '/H glyphshow\ngrestore' not in open(ps, encoding='latin-1').read():
+        raise Missing('matplotlib wrote its title otherwise than one glyphshow a glyph')
+    labels = json.load(open(where))
+    return [('matplotlib title painted backwards', ps, reading_order(labels, 4))]
+
 # ---------------------------------------------------------------- LaTeX with marks
 
 # Each paragraph as LaTeX and as a reader reads the printed page: marks that
@@ -502,6 +556,110 @@ def composite_fonts(work):
         path = write(os.path.join(work, 'composite_%s.ps' % ordering), '\n'.join(ps) + '\n')
         docs.append(('%s in a Type 0 font (%s)' % (name, cmap), path, '\n'.join(lines) + '\n'))
     return docs
+
+
+# ---------------------------------------------------------------- cairo's spaces
+
+# cairo sets each space glyph at its advance and then moves back a little
+# before the next word, as a layout that shrinks its spaces asks: in
+# 7.2-point Helvetica 0.08 em back, or 0.04 em where the letters are also
+# set closer by 0.02 em each.
+CAIRO_SPACES = r"""
+import sys, cairo
+lines = open(sys.argv[2], encoding='utf-8').read().split('\n')
+surface = cairo.PSSurface(sys.argv[1], 612, 792)
+c = cairo.Context(surface)
+c.select_font_face('Helvetica')
+c.set_font_size(7.2)
+font = c.get_scaled_font()
+y = 72
+for k, line in enumerate(lines):
+    if not line:
+        y += 9
+        continue
+    back, tighter = (0.08, 0) if k % 2 == 0 else (0.04, 0.02)
+    glyphs = font.text_to_glyphs(72, y, line, False)
+    placed, shift = [], 0.0
+    for ch, g in zip(line, glyphs):
+        placed.append(cairo.Glyph(g.index, g.x - shift, g.y))
+        shift += tighter * 7.2 + (back * 7.2 if ch == ' ' else 0)
+    c.show_glyphs(placed)
+    y += 9
+surface.finish()
+"""
+
+CAIRO_SPACES_LINES = [
+    'Affects: U+0061 U+00E0 U+00E1 U+00E2 and the letters after them',
+    'Fixed in: version 2.4 of the shaping library, which sets each space glyph',
+    'Reported by: a reader of the manual who compared the output of two viewers',
+    'Status: closed, with a test that paints every letter of the alphabet twice',
+    'Notes: the space is painted, and the next word starts a little before its end',
+    'Workaround: none needed after the update, which every system received in May',
+]
+
+
+def cairo_spaces(work):
+    """Text that cairo sets with its spaces followed by a small shift back."""
+    py = python_with('cairo')
+    src = write(os.path.join(work, 'cairo_spaces.txt'), '\n'.join(CAIRO_SPACES_LINES))
+    script = write(os.path.join(work, 'cairo_spaces.py'), CAIRO_SPACES)
+    ps = os.path.join(work, 'cairo_spaces.ps')
+    run([py, script, ps, src], work)
+    return [('cairo spaces shifted back', ps, '\n'.join(CAIRO_SPACES_LINES) + '\n')]
+
+
+# ---------------------------------------------------------------- songs
+
+# A song of two lines of music as LilyPond and abcm2ps set it: a title, the
+# composer, chord names over the staff, the time signature's two digits in
+# it on the first line, and the lyrics under it, one syllable a note. It
+# reads title, composer, then each line's chords, the time signature from
+# the top, and its lyrics; noteheads, clefs, rests and accidentals are no
+# words.
+LILYPOND_SONG = r"""\version "2.24.0"
+\header { title = "Morning Light" composer = "Anna Field" tagline = ##f }
+melody = \fixed c' { \clef treble \key d \major \time 3/4
+  d4 fis a | b2 a4 | g4. fis8 e4 | d2. \break
+  fis4 a b | d'2 b4 | a4. g8 e4 | r4 d2 \bar "|." }
+harm = \chordmode { d2. g a:7 d fis:m g bes d }
+words = \lyricmode { Over the hills the morning light comes calling me
+  Down to the river where the tall willows grow }
+\score { << \new ChordNames \harm \new Voice = "m" \melody
+  \new Lyrics \lyricsto "m" \words >>
+  \layout { \context { \Score \remove "Bar_number_engraver" } } }
+"""
+LILYPOND_TRUTH = ('Morning Light\nAnna Field\nD G A7 D\n3\n4\n'
+                  'Over the hills the morning light comes calling me\n'
+                  'F\u266fm G B\u266d D\nDown to the river where the tall willows grow\n')
+
+ABC_SONG = """X:1
+T:Evening Road
+C:Tom Reed
+M:3/4
+L:1/4
+K:G
+"G"G B d|"C"c2 A|"D"B3/2 A/ G|"G"G3|
+w:The road is long and the sun goes down
+"Em"E G B|"Am"A2 ^c|"D7"d B A|"G"G2 z|]
+w:and I walk a long way home to you
+"""
+ABC_TRUTH = ('Evening Road\nTom Reed\nG C D G\n3\n4\nThe road is long and the sun goes down\n'
+             'Em Am D7 G\nand I walk a long way home to you\n')
+
+
+def lilypond(work):
+    need('lilypond', 'lilypond')
+    src = write(os.path.join(work, 'song.ly'), LILYPOND_SONG)
+    run(['lilypond', '--ps', '-o', 'song_ly', src], work)
+    return [('LilyPond song', os.path.join(work, 'song_ly.ps'), LILYPOND_TRUTH)]
+
+
+def abcm2ps(work):
+    need('abcm2ps', 'abcm2ps')
+    src = write(os.path.join(work, 'song.abc'), ABC_SONG)
+    ps = os.path.join(work, 'song_abc.ps')
+    run(['abcm2ps', '-q', '-O', ps, src], work)
+    return [('abcm2ps song', ps, ABC_TRUTH)]
 
 # ---------------------------------------------------------------- figures
 
@@ -787,7 +945,7 @@ def enscript(work):
 
 PRODUCERS = [truetype, matplotlib_text, latex_marks, groff_eqn, pango, composite_fonts, gnuplot,
              matplotlib_figure, graphviz, fig2dev, hand_plot, latex_twocolumn, psnup, enscript,
-             html2ps_headers, a2ps_nup]
+             html2ps_headers, a2ps_nup, cairo_spaces, matplotlib_title_backwards, lilypond, abcm2ps]
 
 
 # ---------------------------------------------------------------- measuring

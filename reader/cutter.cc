@@ -80,6 +80,7 @@ void StringCutter::Add(const Font& f, const StringDirective& s) {
     // A piece ends where its last letter does, without the spacing after it.
     if (c == space) {
       if (pieceBytes_ > 0) EndPiece(Rounded({at_.x - lastSpacing_.x, at_.y - lastSpacing_.y}));
+      words_.AddSpace(f, Rounded(at_), Rounded({at_.x + f.advance[c].x, at_.y + f.advance[c].y}));
       const Pair m = Step(f, s, c);
       at_.x += m.x;
       at_.y += m.y;
@@ -145,6 +146,8 @@ Pair StringCutter::PlaceCharacters(const Font& f, Pair at, size_t n, Code code, 
                            ? *failedEnd
                            : Rounded({at.x + f.advance[c].x, at.y + f.advance[c].y});
       words_.AddString(f, Rounded(at), end, glyph_);
+    } else {
+      words_.AddSpace(f, Rounded(at), Rounded({at.x + f.advance[c].x, at.y + f.advance[c].y}));
     }
     const Pair m = move(i);
     at.x += m.x;

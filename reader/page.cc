@@ -179,6 +179,66 @@ std::vector<std::vector<size_t>> Rows(const std::vector<PageStage::Held>& words,
   return rows;
 }
 
+// A number of at most kStackDigits digits alone on its line, stacked right
+// above the one painted before it (their boxes overlap across the line, or
+// lie less than kStackGap of the smaller height apart, and overlap along
+// it), is a digit of a stack painted from the bottom up: a time
+// signature, the figures of a bass. The stack reads from the top, and
+// stands before the lines painted just before it that lie wholly below it.
+constexpr size_t kStackDigits = 2;
+constexpr double kStackGap = 0.5;
+
+bool Digits(std::string_view t) {
+  return !t.empty() && t.size() <= kStackDigits &&
+         std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool StackedOn(const PageStage::Held& upper, const PageStage::Held& lower) {
+  const int64_t gap = lower.box.minY - upper.box.maxY;
+  const int64_t height = std::min(upper.box.maxY - upper.box.minY, lower.box.maxY - lower.box.minY);
+  return Mid(upper) < lower.box.minY && static_cast<double>(gap) < kStackGap * static_cast<double>(height) &&
+         upper.box.minX < lower.box.maxX && lower.box.minX < upper.box.maxX;
+}
+
+// The order in which the page's words read with its stacks read down, by
+// index; empty when it has none.
+std::vector<size_t> StackOrder(const std::vector<PageStage::Held>& words, const std::string& bytes) {
+  auto text = [&](size_t i) { return std::string_view(bytes).substr(words[i].offset, words[i].size); };
+  auto lineStart = [&](size_t i) { return i == 0 || words[i].separator == Separator::newline; };
+  // A digit alone on its line: words[i] starts a line that it ends.
+  auto alone = [&](size_t i) {
+    return lineStart(i) && (i + 1 == words.size() || lineStart(i + 1)) && words[i].level &&
+           !words[i].leftward && Digits(text(i));
+  };
+  std::vector<size_t> order;
+  for (size_t i = 0; i + 1 < words.size(); ++i) {
+    if (!alone(i) || !alone(i + 1) || !StackedOn(words[i + 1], words[i])) continue;
+    size_t end = i + 2;
+    while (end < words.size() && alone(end) && StackedOn(words[end], words[end - 1])) ++end;
+    if (order.empty())
+      for (size_t k = 0; k < words.size(); ++k) order.push_back(k);
+    // Back over the lines before it that lie below its lowest digit.
+    size_t at = i;
+    while (at > 0) {
+      size_t start = at - 1;
+      while (!lineStart(start)) --start;
+      bool below = true;
+      for (size_t k = start; k < at && below; ++k)
+        below = words[k].level && words[k].box.minY >= words[i].box.maxY;
+      if (!below) break;
+      at = start;
+    }
+    // order[at, end) is what it was: the lines below, then the stack. The
+    // stack goes first, top down.
+    std::vector<size_t> moved;
+    for (size_t k = end; k-- > i;) moved.push_back(order[k]);
+    for (size_t k = at; k < i; ++k) moved.push_back(order[k]);
+    std::copy(moved.begin(), moved.end(), order.begin() + static_cast<std::ptrdiff_t>(at));
+    i = end - 1;
+  }
+  return order;
+}
+
 }  // namespace
 
 // The columns that a word's text takes on the grid.
@@ -479,6 +539,18 @@ bool PageStage::MayHoldFigure() const {
 
 void PageStage::Write() {
   if (words_.empty()) return;
+  if (const std::vector<size_t> order = StackOrder(words_, bytes_); !order.empty()) {
+    std::vector<Held> words;
+    std::vector<Where> where;
+    for (size_t i : order) {
+      words.push_back(words_[i]);
+      // The page's first word, which had none, now starts a line within it.
+      if (i == 0) words.back().separator = Separator::newline;
+      if (!where_.empty()) where.push_back(where_[i]);
+    }
+    words_ = std::move(words);
+    where_ = std::move(where);
+  }
   if (options_.layout) {
     WriteLayout();
   } else {

@@ -162,6 +162,38 @@ TEST(PageStage, ReadingOrder) {
   for (const Case& c : cases) EXPECT_EQ(c.text, Page(c.words)) << c.name;
 }
 
+// Digits alone on their lines, each painted right above the one before (a
+// time signature from the bottom up), read from the top, before the lines
+// painted just before them that lie below them. Digits painted from the
+// top keep their paint order.
+TEST(PageStage, StackedDigitsReadFromTheTop) {
+  struct Case {
+    const char* name;
+    std::vector<Painted> words;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"after the lyrics, the lower digit first",
+       Join({Line(0, 100, 'c', true), Line(0, 160, 'l'),
+             {{L, "4", At(0, 140, 1)}, {L, "3", At(0, 130, 1)}}}),
+       "c0 c1 c2 c3 c4 c5 c6\n3\n4\nl0 l1 l2 l3 l4 l5 l6\n\f\n"},
+      {"where it stands, the lower digit first",
+       Join({Line(0, 100, 'c', true), {{L, "4", At(0, 140, 1)}, {L, "3", At(0, 130, 1)}},
+             Line(0, 160, 'l')}),
+       "c0 c1 c2 c3 c4 c5 c6\n3\n4\nl0 l1 l2 l3 l4 l5 l6\n\f\n"},
+      {"the upper digit first",
+       Join({Line(0, 100, 'c', true), Line(0, 160, 'l'),
+             {{L, "3", At(0, 130, 1)}, {L, "4", At(0, 140, 1)}}}),
+       "c0 c1 c2 c3 c4 c5 c6\nl0 l1 l2 l3 l4 l5 l6\n3\n4\n\f\n"},
+      // No stack: the lines climb as a figure's labels do, read from the top.
+      {"digits apart across the page",
+       Join({Line(0, 100, 'c', true), Line(0, 160, 'l'),
+             {{L, "4", At(0, 140, 1)}, {L, "3", At(50, 130, 1)}}}),
+       "c0 c1 c2 c3 c4 c5 c6\n3\n4\nl0 l1 l2 l3 l4 l5 l6\n\f\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text, Page(c.words)) << c.name;
+}
+
 // Past what a page holds, the page is written as painted: labels that
 // would be turned round stream on instead.
 TEST(PageStage, APageTooLargeToHoldStreamsInPaintOrder) {

@@ -12,6 +12,7 @@
 #include <unicode/ustring.h>
 
 #include "reader/accents.h"
+#include "reader/glyphs.h"
 
 namespace {
 
@@ -105,6 +106,12 @@ constexpr double kMarkBackEm = 0.6;
 // than kLeftwardOverlapEm, on the word's baseline within kSameBaselineEm.
 constexpr double kLeftwardOverlapEm = 0.1;
 constexpr double kSameBaselineEm = 0.05;
+
+// A piece that starts at least kSpaceOverlap of a painted space's advance
+// past the space's origin does not overlap it: the space stands between
+// it and the word before, which it breaks, however the piece was shifted
+// back (cairo sets the next word 0.04 to 0.08 em back after a space).
+constexpr double kSpaceOverlap = 0.5;
 
 bool RightToLeft(char32_t cp) {
   if (cp < 0x0590) return false;  // most text, asked first
@@ -201,12 +208,59 @@ bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Face& f, bool 
          SameDirection(we.x - ws.x, we.y - ws.y, end.x - start.x, end.y - start.y);
 }
 
+// Whether a piece that starts at start is set after the space painted
+// last, and the space after the pending word: the space starts where the
+// word ends or past it, on its baseline.
+bool WordAssembler::AfterSpace(Pair start) const {
+  const Face& wf = *word_.face;
+  const Frame fr = WordFrame(wf, word_.start, word_.end);
+  const double advance = Dot({space_.end.x - space_.start.x, space_.end.y - space_.start.y}, fr.along);
+  if (advance <= 0) return false;
+  const double em = std::min(wf.em, space_.face->em);
+  const Pair h{space_.start.x - word_.end.x, space_.start.y - word_.end.y};
+  return Dot(h, fr.along) > -kLeftwardOverlapEm * em &&
+         std::abs(Dot(h, fr.across)) < kSameBaselineEm * em &&
+         Dot({start.x - space_.start.x, start.y - space_.start.y}, fr.along) >=
+             kSpaceOverlap * advance;
+}
+
 // Whether the string continues the pending word leftward, as the glyphs
 // of right-to-left script are placed, one of them being such a glyph.
 bool WordAssembler::JoinsLeftward(Pair start, Pair end, const Text& text, const Face& f,
                                   const Frame& fr) const {
   if (!RightToLeft(text) && !word_.rightToLeft) return false;
   const Face& wf = *word_.face;
+  GapLimits a = Limits(wf, &f != &wf), b = Limits(f, &f != &wf);
+  return Dot({end.x - start.x, end.y - start.y}, fr.along) > 0 &&
+         Dot({word_.start.x - start.x, word_.start.y - start.y}, fr.along) > 0 &&
+         StartsWhereEnds(fr, word_.start, end, std::min(wf.em, f.em), std::min(a.join, b.join));
+}
+
+// Whether a piece is a symbol of a font of music notation: no letter or
+// digit begins or ends it (the time signature's digits and the dynamics'
+// letters are text).
+bool WordAssembler::NotationSymbol(const Face& f, const Text& text) {
+  auto plain = [](char32_t cp) { return cp != 0 && u_isalnum(static_cast<UChar32>(cp)); };
+  if (plain(text.first.cp) || plain(text.last.cp)) return false;
+  // A face's address may hold another font after a restore: its name too.
+  if (&f != notationFace_ || f.name != notationName_) {
+    notationFace_ = &f;
+    notationName_ = f.name;
+    notation_ = NotationFont(f.name);
+  }
+  return notation_;
+}
+
+// Whether a glyph of left-to-right script, painted alone, ends where the
+// pending word starts, on its baseline: glyphs painted one by one from the
+// end of a word to its start (matplotlib's titles) spell it in front of
+// one another. Leftward placement is right-to-left script's.
+bool WordAssembler::JoinsBefore(Pair start, Pair end, const Text& text, const Face& f) const {
+  if (word_.rightToLeft || RightToLeft(text) || text.first.cp == 0 ||
+      text.first.bytes != text.bytes.size())
+    return false;
+  const Face& wf = *word_.face;
+  Frame fr = WordFrame(wf, word_.start, word_.end);
   GapLimits a = Limits(wf, &f != &wf), b = Limits(f, &f != &wf);
   return Dot({end.x - start.x, end.y - start.y}, fr.along) > 0 &&
          Dot({word_.start.x - start.x, word_.start.y - start.y}, fr.along) > 0 &&
@@ -281,6 +335,34 @@ void WordAssembler::WriteOn(const Written& w) {
   lastRightToLeft_ = w.rightToLeft;
 }
 
+// Words of a line painted from its end: a word reads before the next one
+// when it ends no further than kBackRunGapEm before its start.
+constexpr double kBackRunGapEm = 1.0;
+
+// Whether the pending word lies in front of next on next's baseline, as the
+// word before it on a line painted from its end.
+bool WordAssembler::Before(const Pending& next) const {
+  const Frame fr = WordFrame(*next.face, next.start, next.end);
+  const double em = std::min(next.face->em, word_.face->em);
+  const Pair gap{next.start.x - word_.end.x, next.start.y - word_.end.y};
+  const Pair shift{word_.start.x - next.start.x, word_.start.y - next.start.y};
+  return Dot({word_.end.x - word_.start.x, word_.end.y - word_.start.y}, fr.along) > 0 &&
+         Dot(gap, fr.along) > -kLeftwardOverlapEm * em && Dot(gap, fr.along) < kBackRunGapEm * em &&
+         std::abs(Dot(shift, fr.across)) < kSameBaselineEm * em;
+}
+
+// Writes the words held of a line painted from its end, from the left.
+void WordAssembler::WriteRun() {
+  for (auto w = backRun_.rbegin(); w != backRun_.rend(); ++w)
+    Write({.text = w->text,
+           .face = *w->face,
+           .box = Place(*w->face, w->start, w->end),
+           .end = w->end,
+           .rightToLeft = false,
+           .grewLeftward = false});
+  backRun_.clear();
+}
+
 // Writes the pending word, its box taken in the frame of the word.
 void WordAssembler::WriteWord() {
   WriteWord(WordFrame(*word_.face, word_.start, word_.end));
@@ -288,6 +370,16 @@ void WordAssembler::WriteWord() {
 
 // The same, its frame worked out already.
 void WordAssembler::WriteWord(const Frame& frame) {
+  // A word grown in front, and the words in front of it on its line, wait
+  // for the words further in front.
+  if (!word_.leftward && !word_.rightToLeft && backRun_.size() < kBackRunWords &&
+      (backRun_.empty() ? word_.before : Before(backRun_.back()))) {
+    backRun_.push_back(word_);
+    word_.text.clear();
+    word_.before = false;
+    return;
+  }
+  WriteRun();
   // A word that grew leftward goes on in visual order, as the sink takes
   // every word.
   if (word_.leftward && charset() == Charset::utf8) Reverse(word_.text.bytes);
@@ -342,7 +434,24 @@ bool WordAssembler::PaintedAgain(const Face& f, Pair start, Pair end, const Text
 }
 
 void WordAssembler::AddString(const Face& f, Pair start, Pair end, const Text& text) {
-  if (text.empty() || PaintedAgain(f, start, end, text)) return;
+  if (text.empty()) return;
+  // A notehead, a clef, a rest or an accidental on the staff is no word, and
+  // the words around it go on. One that touches a word, as an accidental
+  // its chord's letter, is part of it: what carries no character reaches
+  // over, the rest joins.
+  if (NotationSymbol(f, text)) {
+    if (word_.text.empty()) return;
+    const Frame fr = WordFrame(*word_.face, word_.start, word_.end);
+    if (!Joins(start, end, text.width, f, false, fr)) return;
+    if (NoCharacter(text)) {
+      if (Dot({end.x - word_.end.x, end.y - word_.end.y}, fr.along) > 0) word_.end = end;
+      return;
+    }
+  }
+  const bool afterSpace = space_.face && !word_.text.empty() && AfterSpace(start);
+  space_.face = nullptr;
+  if (PaintedAgain(f, start, end, text)) return;
+  if (afterSpace) WriteWord();
   if (!word_.text.empty()) {
     // The pending word's frame, which every test below and its writing
     // ask for.
@@ -353,6 +462,16 @@ void WordAssembler::AddString(const Face& f, Pair start, Pair end, const Text& t
       JoinText(word_.text, text, false, charset());
       word_.start = start;
       word_.leftward = word_.rightToLeft = true;
+      return;
+    }
+    if (!word_.leftward && JoinsBefore(start, end, text, f) &&
+        word_.text.bytes.size() + text.bytes.size() <= kLongestWord) {
+      Text before = text;
+      JoinText(before, word_.text, false, charset());
+      word_.text = std::move(before);
+      word_.start = start;
+      word_.face = &f;
+      word_.before = true;
       return;
     }
     const Face& wf = *word_.face;
@@ -392,11 +511,14 @@ void WordAssembler::AddString(const Face& f, Pair start, Pair end, const Text& t
   word_.end = end;
   word_.rightToLeft = RightToLeft(text);
   word_.endsOperator = Operator(text, f);
+  word_.before = false;
 }
 
 void WordAssembler::AddPart(const Face& f, Pair start, const Text& text, Part part) {
   if (part == Part::first) {
+    space_.face = nullptr;
     if (!word_.text.empty()) WriteWord();
+    WriteRun();
     partWritten_ = false;
   }
   WritePart(f, start, start, text);
@@ -424,11 +546,13 @@ void WordAssembler::WritePart(const Face& f, Pair start, Pair end, const Text& t
 
 void WordAssembler::EndText() {
   if (!word_.text.empty()) WriteWord();
+  WriteRun();
   page_.EndText();
 }
 
 void WordAssembler::EndPage() {
   if (!word_.text.empty()) WriteWord();
+  WriteRun();
   page_.EndPage();
   pageHasWords_ = false;
   last_ = {};
@@ -436,4 +560,5 @@ void WordAssembler::EndPage() {
   lastEnd_.reset();
   runLeftEnd_.reset();
   recentFace_.fill(nullptr);
+  space_.face = nullptr;
 }

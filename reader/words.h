@@ -30,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reader/face.h"
 #include "reader/geometry.h"
@@ -52,6 +53,10 @@ class WordAssembler {
   enum class Part { first, more };
   void AddPart(const Face& f, Pair start, const Text& text, Part part);
   void AddLastPart(const Face& f, Pair start, const Text& text, Pair end);
+  // A space character painted from start to where its advance ends, in
+  // face f: it breaks the word before it from the next piece, whatever
+  // small shift comes between, unless that piece overlaps it.
+  void AddSpace(const Face& f, Pair start, Pair end) { space_ = {&f, start, end}; }
   // Writes the pending word, and ends the page.
   void EndPage();
   // The size of the page being painted, when its source knows it.
@@ -79,6 +84,8 @@ class WordAssembler {
     // go on in its direction.
     bool rightToLeft = false;
     bool endsOperator = false;  // its last string is a math operator alone
+    // It grew in front, glyph by glyph from its end, in left-to-right script.
+    bool before = false;
   };
   // What is written of a word or of a part of a long piece.
   struct Written {
@@ -91,15 +98,20 @@ class WordAssembler {
   };
   void WriteWord();
   void WriteWord(const Frame& frame);
+  void WriteRun();
+  bool Before(const Pending& next) const;
   void Write(const Written& w);
   void WriteOn(const Written& w);
   void WritePart(const Face& f, Pair start, Pair end, const Text& text);
   bool ReachesEnd(const std::optional<Pair>& end) const;
   bool JoinsLeftward(Pair start, Pair end, const Text& text, const Face& f,
                      const Frame& fr) const;
+  bool JoinsBefore(Pair start, Pair end, const Text& text, const Face& f) const;
   bool Joins(Pair start, Pair end, size_t width, const Face& f, bool isOperator,
              const Frame& fr) const;
   bool PaintedAgain(const Face& f, Pair start, Pair end, const Text& text);
+  bool AfterSpace(Pair start) const;
+  bool NotationSymbol(const Face& f, const Text& text);
 
   PageStage& page_;
   Pending word_;
@@ -112,6 +124,20 @@ class WordAssembler {
   // leftward is set against, as a word of its line or one placed left of it.
   std::optional<Pair> lastEnd_, runLeftEnd_;
   bool partWritten_ = false;  // of the long piece being written
+  // The last space painted since the last piece; no face: none.
+  struct Space {
+    const Face* face = nullptr;
+    Pair start{}, end{};
+  };
+  Space space_;
+  // Words painted from the end of their line, each grown in front and left
+  // of the one before: held, and written from the left when the run ends.
+  std::vector<Pending> backRun_;
+  static constexpr size_t kBackRunWords = 64;
+  // The face last asked whether it is one of music notation, and the answer.
+  const Face* notationFace_ = nullptr;
+  std::string notationName_;
+  bool notation_ = false;
   // The page's last strings, newest at recentNext_ - 1, for text painted
   // twice (fake bold, drop shadows), known by their text and by the size
   // and direction of their faces, whatever number the face has. Their

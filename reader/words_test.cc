@@ -126,6 +126,89 @@ TEST(WordAssembler, LeftwardRightToLeftGlyphsJoin) {
   EXPECT_EQ("abc de xy\nzz\n\f\n", a.Written());
 }
 
+// A space painted after a word breaks it from the next piece, however
+// little space is left between them (cairo moves back 0.04 to 0.08 em
+// after each space), unless the piece is set back over the space's first
+// half. A space elsewhere, or before the word's last piece, breaks nothing.
+TEST(WordAssembler, PaintedSpaceBreaksWhateverShiftFollows) {
+  struct Case {
+    const char* what;
+    Pair spaceStart;
+    double next;  // where the next piece starts
+    const char* expected;
+  } cases[] = {
+      {"0.08 em back", {110, 200}, 111.7, "ab cd\n\f\n"},
+      {"0.1 em back", {110, 200}, 111.5, "ab cd\n\f\n"},
+      {"from its middle", {110, 200}, 111.25, "ab cd\n\f\n"},
+      {"over its first half", {110, 200}, 111.2, "abcd\n\f\n"},
+      {"over all of it", {110, 200}, 110, "abcd\n\f\n"},
+      {"a space on another line", {110, 260}, 111.7, "abcd\n\f\n"},
+      {"a space before the word", {95, 200}, 111.7, "abcd\n\f\n"},
+  };
+  for (const auto& c : cases) {
+    Assembler a;
+    a.Show(100, 200, "ab");
+    a.words.AddSpace(a.face, c.spaceStart, {c.spaceStart.x + 2.5, c.spaceStart.y});
+    a.Show(c.next, 200, "cd");
+    a.words.EndPage();
+    EXPECT_EQ(c.expected, a.Written()) << c.what;
+  }
+  // Only the space since the word's last piece counts.
+  Assembler a;
+  a.Show(100, 200, "ab");
+  a.words.AddSpace(a.face, {110, 200}, {112.5, 200});
+  a.Show(111.7, 200, "cd");
+  a.Show(122, 200, "ef");
+  a.words.EndPage();
+  EXPECT_EQ("ab cdef\n\f\n", a.Written());
+}
+
+// Latin glyphs painted one by one from the end of their line, each ending
+// where the one after it starts, spell their words, and the words read
+// from the left; the line goes on to the right as usual. Latin strings of
+// more than a glyph placed so are words of their own, on a new line.
+TEST(WordAssembler, LatinGlyphsPaintedFromTheEndSpellTheirWords) {
+  Assembler a;
+  const char* line = "of it";
+  const double x[] = {100, 105, 110, 113, 118};  // a word space after "of"
+  for (int i = 4; i >= 0; --i) {
+    if (line[i] == ' ') continue;
+    a.words.AddString(a.face, {x[i], 200}, {x[i] + 5, 200}, Assembler::Ascii(std::string(1, line[i])));
+  }
+  a.Show(126, 200, "now");
+  a.Show(125, 220, "world");
+  a.Show(100, 220, "hello");
+  a.words.EndPage();
+  EXPECT_EQ("of it now\nworld\nhello\n\f\n", a.Written());
+}
+
+// In a font of music notation, a glyph that carries no character (a
+// notehead, a dot) is no word and parts none, and a symbol (a sharp) that
+// touches no word is none; one that touches a word is part of it, as in a
+// chord name. In a text font such a glyph is the unknown glyph's mark.
+TEST(WordAssembler, NotationSymbolsAreNoWords) {
+  auto glyph = [](char32_t cp) {
+    Text t = Assembler::Ascii("#");
+    t.first.cp = t.last.cp = cp;
+    return t;
+  };
+  Assembler a;
+  Face notation = a.face, text = a.face;
+  notation.name = "Emmentaler-20";
+  text.name = "Times-Roman";
+  a.Show(100, 200, "sing");
+  a.words.AddString(notation, {120.5, 200}, {123, 200}, glyph(0));  // a dot
+  a.Show(123.5, 200, "ing");
+  a.words.AddString(notation, {160, 190}, {166, 190}, glyph(0));  // a notehead
+  a.Show(100, 230, "F");
+  a.words.AddString(notation, {105, 227}, {108, 227}, glyph(U'\u266F'));
+  a.Show(108, 230, "m");
+  a.words.AddString(notation, {150, 240}, {153, 240}, glyph(U'\u266F'));  // on the staff
+  a.words.AddString(text, {100, 260}, {105, 260}, glyph(0));
+  a.words.EndPage();
+  EXPECT_EQ("singing\nF#m\n#\n\f\n", a.Written());
+}
+
 // An operator alone in a font without a space (TeX's symbol fonts) is
 // set apart by gaps of 0.1 em, however shrunk; in a text font, and with
 // less of a gap, it joins.
