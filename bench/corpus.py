@@ -240,13 +240,17 @@ else:
     ax.set_xlabel('month')
     ax.set_ylabel('parcels in thousands')
 fig.savefig(sys.argv[1])
-# The labels where the figure placed them, in points from the lower left.
+texts = [ax.title, ax.xaxis.label, ax.yaxis.label] + ax.get_xticklabels() + \
+        ax.get_yticklabels() + (ax.get_legend().get_texts() if ax.get_legend() else [])
+'''
+
+# The end of a matplotlib script: the labels in texts where the figure drew
+# them, [text, x, y, turned] in points from the lower left, to argv[2].
+MPL_LABELS = r'''
 fig.canvas.draw()
 renderer = fig.canvas.get_renderer()
 scale = 72 / fig.dpi
 labels = []
-texts = [ax.title, ax.xaxis.label, ax.yaxis.label] + ax.get_xticklabels() + \
-        ax.get_yticklabels() + (ax.get_legend().get_texts() if ax.get_legend() else [])
 for text in texts:
     if not text.get_visible() or not text.get_text():
         continue
@@ -261,7 +265,7 @@ json.dump(labels, open(sys.argv[2], 'w'))
 
 def matplotlib_figure(work):
     py = python_with('matplotlib')
-    script = write(os.path.join(work, 'mpl_figure.py'), MPL_FIGURE)
+    script = write(os.path.join(work, 'mpl_figure.py'), MPL_FIGURE + MPL_LABELS)
     ps = os.path.join(work, 'mpl_figure.eps')
     where = os.path.join(work, 'mpl_figure.json')
     run([py, script, ps, where], work)
@@ -304,28 +308,16 @@ def backwards(m):
         if len(lines) == len(title) else m.group(0)
 eps = re.sub(r'rotate\n((?:[^\n]* m /[^\n]* glyphshow\n?)+?)\ngrestore', backwards, eps)
 open(sys.argv[1], 'w', encoding='latin-1').write(eps)
-fig.canvas.draw()
-renderer = fig.canvas.get_renderer()
-scale = 72 / fig.dpi
 # Tick labels outside the axes' limits are not drawn.
 ticks = [t for axis, (lo, hi) in ((ax.xaxis, ax.get_xlim()), (ax.yaxis, ax.get_ylim()))
          for v, t in zip(axis.get_ticklocs(), axis.get_ticklabels()) if lo <= v <= hi]
-labels = []
-for text in [ax.title, ax.xaxis.label, ax.yaxis.label] + ticks:
-    if not text.get_visible() or not text.get_text():
-        continue
-    box = text.get_window_extent(renderer)
-    if box.x1 < 0 or box.x0 > fig.bbox.width or box.y1 < 0 or box.y0 > fig.bbox.height:
-        continue
-    labels.append([text.get_text(), box.x0 * scale, (box.y0 + box.y1) / 2 * scale,
-                   text.get_rotation() % 360 != 0])
-json.dump(labels, open(sys.argv[2], 'w'))
+texts = [ax.title, ax.xaxis.label, ax.yaxis.label] + ticks
 """
 
 
 def matplotlib_title_backwards(work):
     py = python_with('matplotlib')
-    script = write(os.path.join(work, 'mpl_backwards.py'), MPL_BACKWARDS)
+    script = write(os.path.join(work, 'mpl_backwards.py'), MPL_BACKWARDS + MPL_LABELS)
     ps = os.path.join(work, 'mpl_backwards.eps')
     where = os.path.join(work, 'mpl_backwards.json')
     run([py, script, ps, where], work)

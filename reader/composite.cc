@@ -1,6 +1,8 @@
 // Reading the glyphs of composite fonts through their collections' CMaps.
 #include "reader/composite.h"
 
+#include <unicode/utf16.h>
+
 #include <cmath>
 #include <vector>
 
@@ -44,14 +46,20 @@ class Tokens {
 
 bool IsHex(std::string_view t) { return t.size() >= 2 && t.front() == '<' && t.back() == '>'; }
 
+// A hex digit's value, or -1 for anything else, which hex strings skip.
+int HexDigit(char c) {
+  return c >= '0' && c <= '9'   ? c - '0'
+         : c >= 'a' && c <= 'f' ? c - 'a' + 10
+         : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                : -1;
+}
+
 // A hex string's bytes as one number (a source code), or -1.
 int64_t CodeOf(std::string_view t) {
   int64_t v = 0;
   int digits = 0;
   for (char c : t.substr(1, t.size() - 2)) {
-    int d = c >= '0' && c <= '9' ? c - '0'
-            : c >= 'a' && c <= 'f' ? c - 'a' + 10
-            : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    const int d = HexDigit(c);
     if (d < 0) continue;
     if (++digits > 8) return -1;
     v = v * 16 + d;
@@ -65,9 +73,7 @@ std::vector<char16_t> UnitsOf(std::string_view t) {
   uint32_t v = 0;
   int digits = 0;
   for (char c : t.substr(1, t.size() - 2)) {
-    int d = c >= '0' && c <= '9' ? c - '0'
-            : c >= 'a' && c <= 'f' ? c - 'a' + 10
-            : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    const int d = HexDigit(c);
     if (d < 0) continue;
     v = v * 16 + static_cast<uint32_t>(d);
     if (++digits == 4) {
@@ -81,14 +87,11 @@ std::vector<char16_t> UnitsOf(std::string_view t) {
 
 std::u32string Decode(const std::vector<char16_t>& units) {
   std::u32string out;
-  for (size_t i = 0; i < units.size(); ++i) {
-    char32_t u = units[i];
-    if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] < 0xE000) {
-      u = 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-      ++i;
-    }
-    out.push_back(u);
+  const int32_t length = static_cast<int32_t>(units.size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U16_NEXT(units.data(), i, length, c);
+    out.push_back(static_cast<char32_t>(c));
   }
   return out;
 }
