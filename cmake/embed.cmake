@@ -3,8 +3,8 @@ cmake_minimum_required(VERSION 3.20)
 # each with its own newline. Every byte is written as a \x escape, so
 # backslashes, quotes and percent signs pass through untouched.
 # Inputs: NAME, IN (files joined by "|", in order), OUT, optionally TEXT
-# (where the joined prelude is also written, for tests and benchmarks) and
-# ANGLE, which replaces @ANGLE@.
+# (where the joined prelude is also written, for tests and benchmarks),
+# ANGLE, which replaces @ANGLE@, and STRIP (see below).
 string(REPLACE "|" ";" inputs "${IN}")
 set(text "")
 foreach(in IN LISTS inputs)
@@ -16,6 +16,14 @@ foreach(in IN LISTS inputs)
 endforeach()
 if(DEFINED ANGLE)
   string(REPLACE "@ANGLE@" "${ANGLE}" text "${text}")
+endif()
+# STRIP: lines that are only a comment, and the indentation of the others,
+# are left out; the interpreter reads every byte of a prelude at every job.
+if(STRIP)
+  string(REGEX REPLACE "\n[ \t]+" "\n" text "\n${text}")
+  string(REGEX REPLACE "\n%[^\n]*" "" text "${text}")
+  string(REGEX REPLACE "\n\n+" "\n" text "${text}")
+  string(REGEX REPLACE "^\n" "" text "${text}")
 endif()
 file(WRITE ${OUT}.txt "${text}")
 if(DEFINED TEXT)

@@ -1,6 +1,7 @@
 #include "driver/byte_stream.h"
 
-#include <archive.h>
+#include "driver/archive_library.h"
+
 #include <lzma.h>
 #include <poll.h>
 #include <unistd.h>
@@ -67,34 +68,39 @@ class Decoded : public ByteStream {
  public:
   explicit Decoded(std::unique_ptr<ByteStream> raw) : raw(std::move(raw)) {}
   ~Decoded() override {
-    if (archive) archive_read_free(archive);
+    if (archive) lib->read_free(archive);
   }
   bool Start(Compression kind, StopWhen when) {
     current = when;
-    archive = archive_read_new();
+    std::string why;
+    lib = LoadArchiveLibrary(&why);
+    if (!lib) {
+      failure = "cannot decompress: " + why;
+      return false;
+    }
+    archive = lib->read_new();
     if (!archive) {
       failure = "cannot decompress: out of memory";
       return false;
     }
-    int (*support)(struct archive*) =
-        kind == Compression::gzip    ? archive_read_support_filter_gzip
-        : kind == Compression::bzip2 ? archive_read_support_filter_bzip2
-        : kind == Compression::xz    ? archive_read_support_filter_xz
-        : kind == Compression::zstd  ? archive_read_support_filter_zstd
-                                     : archive_read_support_filter_compress;
-    if (support(archive) != ARCHIVE_OK || archive_read_support_format_raw(archive) != ARCHIVE_OK) {
+    int (*support)(struct archive*) = kind == Compression::gzip    ? lib->support_gzip
+                                      : kind == Compression::bzip2 ? lib->support_bzip2
+                                      : kind == Compression::xz    ? lib->support_xz
+                                      : kind == Compression::zstd  ? lib->support_zstd
+                                                                   : lib->support_compress;
+    if (support(archive) != ARCHIVE_OK || lib->support_raw(archive) != ARCHIVE_OK) {
       failure = "cannot decompress: this build has no decoder for it";
       return false;
     }
-    if (archive_read_open(archive, this, nullptr, Supply, nullptr) != ARCHIVE_OK) return Fail();
+    if (lib->read_open(archive, this, nullptr, Supply, nullptr) != ARCHIVE_OK) return Fail();
     archive_entry* entry;
-    int r = archive_read_next_header(archive, &entry);
+    int r = lib->read_next_header(archive, &entry);
     if (r == ARCHIVE_EOF)
       ended = true;
     else if (r != ARCHIVE_OK)
       return Fail();
     // Magic bytes that the filter does not take are no compressed stream.
-    if (archive_filter_count(archive) < 2) {
+    if (lib->filter_count(archive) < 2) {
       failure = "cannot decompress: damaged header";
       return false;
     }
@@ -103,7 +109,7 @@ class Decoded : public ByteStream {
   ssize_t Read(char* buffer, size_t size, StopWhen when) override {
     if (ended) return 0;
     current = when;
-    la_ssize_t n = archive_read_data(archive, buffer, size);
+    la_ssize_t n = lib->read_data(archive, buffer, size);
     if (n < 0) {
       Fail();
       return -1;
@@ -116,7 +122,7 @@ class Decoded : public ByteStream {
     auto* s = static_cast<Decoded*>(self);
     ssize_t n = s->raw->Read(s->buffer, sizeof s->buffer, s->current);
     if (n < 0) {
-      archive_set_error(a, EIO, "%s", s->raw->Failure().c_str());
+      s->lib->set_error(a, EIO, "%s", s->raw->Failure().c_str());
       return -1;
     }
     *data = s->buffer;
@@ -129,11 +135,12 @@ class Decoded : public ByteStream {
       failure = raw->Failure();
       return false;
     }
-    const char* why = archive_error_string(archive);
+    const char* why = lib->error_string(archive);
     failure = std::string("cannot decompress: ") + (why ? why : "damaged data");
     return false;
   }
 
+  const ArchiveLibrary* lib = nullptr;
   std::unique_ptr<ByteStream> raw;
   struct archive* archive = nullptr;
   bool ended = false;
