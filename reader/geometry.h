@@ -19,9 +19,11 @@ struct Frame {
 // used only for text that runs some other way.
 constexpr Frame kPageFrame = {{1, 0}, {0, 1}};
 
+// All four compared at once, without a branch between them: most words
+// are asked whether they lie in the page's frame.
 inline bool operator==(const Frame& a, const Frame& b) {
-  return a.along.x == b.along.x && a.along.y == b.along.y && a.across.x == b.across.x &&
-         a.across.y == b.across.y;
+  return (a.along.x == b.along.x) & (a.along.y == b.along.y) & (a.across.x == b.across.x) &
+         (a.across.y == b.across.y);
 }
 
 // A word's box in a frame: x along the baseline, y across it, rounded down.

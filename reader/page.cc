@@ -310,18 +310,50 @@ void PageStage::Add(const Word& w) {
     words_.back().size += size;
     if (options_.boxes) where_.back().box.Add(BoxOf(w));
   } else {
+    // Its separator goes before it, as the sink would write it.
+    if (w.separator != Separator::none) bytes_.push_back(SeparatorByte(w.separator));
     words_.push_back({w.separator, w.box.frame == kPageFrame, w.leftward, w.joinedLeft,
                       static_cast<uint32_t>(bytes_.size()), size, size, w.box.box, w.box.frame});
     bytes_.append(w.text);
     if (options_.boxes) where_.push_back({w.box, BoxOf(w), options_.boxes->FontOf(w.face), w.paintedLeftward});
   }
-  if (words_.size() > kHeldWords || bytes_.size() > kHeldBytes) {
+  textBytes_ += size;
+  if (words_.size() > kHeldWords || textBytes_ > kHeldBytes) {
     WritePainted(0, words_.size());
-    words_.clear();
-    bytes_.clear();
-    where_.clear();
+    Clear();
     streaming_ = true;
   }
+}
+
+// A page held as painted, in ISO Latin-1 and with no boxes asked for, is
+// in bytes_ as the sink would write it: it goes on in one piece. Each
+// word's place in bytes_ is checked, so that a page whose words were
+// reordered, or given other separators, goes on word by word.
+bool PageStage::WriteAsHeld() {
+  if (options_.boxes || charset() != Charset::latin1 || words_.empty()) return false;
+  size_t at = 0;
+  for (const Held& h : words_) {
+    if (h.leftward) return false;
+    if (h.separator != Separator::none) {
+      if (bytes_[at] != SeparatorByte(h.separator)) return false;
+      ++at;
+    }
+    if (h.offset != at) return false;
+    at += h.size;
+  }
+  if (at != bytes_.size()) return false;
+  // The page's first word has no separator.
+  const size_t from = !pageHasWords_ && words_[0].separator != Separator::none ? 1 : 0;
+  sink_.PutHeld(std::string_view(bytes_).substr(from));
+  pageHasWords_ = wroteWords_ = true;
+  return true;
+}
+
+void PageStage::Clear() {
+  words_.clear();
+  bytes_.clear();
+  where_.clear();
+  textBytes_ = 0;
 }
 
 void PageStage::WritePainted(size_t from, size_t to) {
@@ -559,10 +591,8 @@ void PageStage::Write() {
     PlaceMargins();
     const std::vector<Line>& lines = lines_;
     if (!MayHoldFigure()) {
-      WritePainted(0, words_.size());
-      words_.clear();
-      bytes_.clear();
-      where_.clear();
+      if (!WriteAsHeld()) WritePainted(0, words_.size());
+      Clear();
       return;
     }
     // The page's usual word: its height and its middle.
@@ -649,9 +679,7 @@ void PageStage::Write() {
       k = end;
     }
   }
-  words_.clear();
-  bytes_.clear();
-  where_.clear();
+  Clear();
 }
 
 // Layout mode: the words that read the page's main way in rows from the

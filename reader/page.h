@@ -98,6 +98,8 @@ class PageStage {
   }
   void Write();
   void WritePainted(size_t from, size_t to);
+  bool WriteAsHeld();
+  void Clear();
   void WriteRows(const std::vector<size_t>& level);
   void WriteLayout();
   void MarkLevel();
@@ -140,7 +142,10 @@ class PageStage {
   bool wroteWords_ = false;    // on any page
   bool streaming_ = false;     // the page outgrew what is held
   std::vector<Held> words_;
+  // The words' texts, each after its separator's byte (none for a word
+  // with none), as the ISO Latin-1 sink writes them.
   std::string bytes_;
+  size_t textBytes_ = 0;  // of bytes_, those of the texts
   // For the box sink alone, by word held: its boxes, its font and whether
   // it was painted leftward.
   struct Where {

@@ -62,6 +62,32 @@ TEST(PageStage, WordsSeparatorsAndPageEnds) {
   EXPECT_EQ("\f\nab cd\nefgh\n\f\nij\n", m.Written());
 }
 
+// A page read as painted goes to the ISO Latin-1 sink in one piece, and to
+// the UTF-8 sink word by word: for ASCII both write the same, whatever the
+// page's first word is given as its separator, and with pieces written on.
+TEST(PageStage, PageInOnePieceReadsAsWordByWord) {
+  for (Separator first : {N, S, L}) {
+    std::string written[2];
+    for (Charset charset : {Charset::latin1, Charset::utf8}) {
+      MemoryFile m;
+      {
+        TextSink sink(m.get(), charset);
+        PageStage page(sink);
+        for (int p = 0; p < 2; ++p) {
+          page.Add(Word{.text = "ab", .box = At(10, 100), .separator = first});
+          page.Add(Word{.text = "cd", .box = At(30, 100)});
+          page.Add(Word{.text = "ef", .box = At(50, 100), .separator = S});
+          page.Add(Word{.text = "gh", .box = At(10, 120), .separator = L});
+          page.EndPage();
+        }
+      }
+      written[charset == Charset::utf8] = m.Written();
+    }
+    EXPECT_EQ("abcd ef\ngh\n\f\nabcd ef\ngh\n\f\n", written[0]) << static_cast<int>(first);
+    EXPECT_EQ(written[1], written[0]) << static_cast<int>(first);
+  }
+}
+
 TEST(PageStage, EndOfTextAfterAPageWritesNothing) {
   MemoryFile m;
   TextSink sink(m.get());

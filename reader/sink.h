@@ -59,6 +59,11 @@ class TextSink {
       Hold(w.text);
     }
   }
+  // In ISO Latin-1: words after their separators, as Put would write them.
+  void PutHeld(std::string_view text) {
+    line_.append(text);
+    if (line_.size() >= kLongestLine) EndLine();
+  }
   // n spaces, which set the next word at its column on the grid.
   void PutSpaces(size_t n) {
     if (charset_ != Charset::utf8) {

@@ -9,6 +9,9 @@
 
 enum class Separator { none, space, newline };
 
+// The byte that a separator other than none is written as.
+inline char SeparatorByte(Separator s) { return s == Separator::space ? ' ' : '\n'; }
+
 struct Word {
   // In the output's character set; valid until the call that takes the
   // word returns.
