@@ -7,6 +7,11 @@
 
 #include "reader/pair.h"
 
+// Whether a font of this name is one of music notation (LilyPond's
+// Emmentaler and feta, the SMuFL fonts): its noteheads, clefs and rests
+// are named for what they draw and carry no character.
+bool NotationFont(std::string_view name);
+
 struct Face {
   // Images of character-space (1000, 0) and (0, 1000) on the page: the
   // way its text runs, and its glyphs' up, with their size.
@@ -21,6 +26,7 @@ struct Face {
   // Its name as the document gives it; "" when the source has none. The
   // source keeps it for as long as the face.
   std::string_view name = {};
+  bool notation = false;  // a font of music notation, by its name (NotationFont)
   // From the baseline to its glyphs' bottom and top, as its descenders and
   // ascenders reach (not its whole box): a word's box as written out.
   Pair textDescent{}, textAscent{};

@@ -148,6 +148,7 @@ void FontTables::Add(const FontDirective& d) {
   for (char& c : f.fontName)
     if (c <= ' ' || c >= 0x7f) c = '_';
   f.name = f.fontName;
+  f.notation = NotationFont(f.name);
   f.encoding = Filled(encodings_, d.encoding);
   if (!f.encoding) RejectReport("undefined encoding number");
   const MetricsDirective* m = Filled(metrics_, d.metrics);
@@ -203,3 +204,13 @@ void FontTables::Add(const ReachDirective& r) {
 }
 
 const Font* FontTables::FindFont(int32_t n) const { return Filled(fonts_, n); }
+
+bool NotationFont(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"emmentaler", "feta",     "parmesan",
+                                                "bravura",    "leland",   "petaluma",
+                                                "gonville",   "sebastian"};
+  std::string lower(name.substr(0, 64));
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return std::any_of(std::begin(kNames), std::end(kNames),
+                     [&](std::string_view n) { return lower.find(n) != std::string::npos; });
+}

@@ -229,6 +229,7 @@ void GlyphSource::ReadFont() {
     }
   }
   f.name = name;
+  f.notation = NotationFont(f.name);
   fonts_.push_back(std::move(f));
 }
 
@@ -290,6 +291,7 @@ const Face& GlyphSource::FaceFor(int32_t font, const int64_t (&matrix)[4]) {
   f.textDescent = Times(f.yUnit, std::max(descent, -kDeepestBox * units));
   f.textAscent = Times(f.yUnit, ascent);
   f.name = info.name;
+  f.notation = info.notation;
   f.em = std::hypot(f.yUnit.x, f.yUnit.y) * units;
   f.wordSpace = info.space > 0 ? info.space * std::hypot(f.xUnit.x, f.xUnit.y) : 0;
   f.placedExactly = true;

@@ -58,6 +58,7 @@ class GlyphSource {
     double space, ascent, descent, bottom, top;
     bool type3;
     std::string_view name;  // in names_
+    bool notation;          // a font of music notation, by its name
     double reachUp = 0, reachDown = 0;  // A's; 0 0 when none came
     std::vector<double> advance[2];  // by glyph id, in ems; NaN where none was given
   };

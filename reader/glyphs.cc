@@ -477,16 +477,6 @@ int32_t GlyphTranslator::Register(const char32_t* cps, size_t n) {
   return g;
 }
 
-bool NotationFont(std::string_view name) {
-  static constexpr std::string_view kNames[] = {"emmentaler", "feta",     "parmesan",
-                                                "bravura",    "leland",   "petaluma",
-                                                "gonville",   "sebastian"};
-  std::string lower(name.substr(0, 64));
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return std::any_of(std::begin(kNames), std::end(kNames),
-                     [&](std::string_view n) { return lower.find(n) != std::string::npos; });
-}
-
 bool NoCharacter(const Text& text) {
   return !text.empty() && text.first.cp == 0 && text.last.cp == 0 &&
          std::all_of(text.bytes.begin(), text.bytes.end(), [](char c) { return c == '#'; });

@@ -88,11 +88,6 @@ class GlyphTranslator {
   std::map<std::u32string, int32_t> unicodeIndex_;
 };
 
-// Whether a font of this name is one of music notation (LilyPond's
-// Emmentaler and feta, the SMuFL fonts): its noteheads, clefs and rests
-// are named for what they draw and carry no character.
-bool NotationFont(std::string_view name);
-
 // Whether text holds only glyphs that carry no character, each written as
 // the unknown glyph's mark.
 bool NoCharacter(const Text& text);

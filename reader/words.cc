@@ -210,10 +210,9 @@ bool WordAssembler::Joins(Pair start, Pair end, size_t len, const Face& f, bool 
 
 // Whether a piece that starts at start is set after the space painted
 // last, and the space after the pending word: the space starts where the
-// word ends or past it, on its baseline.
-bool WordAssembler::AfterSpace(Pair start) const {
+// word ends or past it, on its baseline; fr is the pending word's frame.
+bool WordAssembler::AfterSpace(Pair start, const Frame& fr) const {
   const Face& wf = *word_.face;
-  const Frame fr = WordFrame(wf, word_.start, word_.end);
   const double advance = Dot({space_.end.x - space_.start.x, space_.end.y - space_.start.y}, fr.along);
   if (advance <= 0) return false;
   const double em = std::min(wf.em, space_.face->em);
@@ -241,14 +240,7 @@ bool WordAssembler::JoinsLeftward(Pair start, Pair end, const Text& text, const 
 // letters are text).
 bool WordAssembler::NotationSymbol(const Face& f, const Text& text) {
   auto plain = [](char32_t cp) { return cp != 0 && u_isalnum(static_cast<UChar32>(cp)); };
-  if (plain(text.first.cp) || plain(text.last.cp)) return false;
-  // A face's address may hold another font after a restore: its name too.
-  if (&f != notationFace_ || f.name != notationName_) {
-    notationFace_ = &f;
-    notationName_ = f.name;
-    notation_ = NotationFont(f.name);
-  }
-  return notation_;
+  return f.notation && !plain(text.first.cp) && !plain(text.last.cp);
 }
 
 // Whether a glyph of left-to-right script, painted alone, ends where the
@@ -448,14 +440,15 @@ void WordAssembler::AddString(const Face& f, Pair start, Pair end, const Text& t
       return;
     }
   }
-  const bool afterSpace = space_.face && !word_.text.empty() && AfterSpace(start);
+  // The pending word's frame, which every test below and its writing ask
+  // for.
+  const bool pending = !word_.text.empty();
+  const Frame frame = pending ? WordFrame(*word_.face, word_.start, word_.end) : Frame{};
+  const bool afterSpace = space_.face && pending && AfterSpace(start, frame);
   space_.face = nullptr;
   if (PaintedAgain(f, start, end, text)) return;
-  if (afterSpace) WriteWord();
+  if (afterSpace) WriteWord(frame);
   if (!word_.text.empty()) {
-    // The pending word's frame, which every test below and its writing
-    // ask for.
-    const Frame frame = WordFrame(*word_.face, word_.start, word_.end);
     if (JoinsLeftward(start, end, text, f, frame) &&
         word_.text.bytes.size() + text.bytes.size() <= kLongestWord) {
       // In logical order, the order of painting.

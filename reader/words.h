@@ -110,8 +110,8 @@ class WordAssembler {
   bool Joins(Pair start, Pair end, size_t width, const Face& f, bool isOperator,
              const Frame& fr) const;
   bool PaintedAgain(const Face& f, Pair start, Pair end, const Text& text);
-  bool AfterSpace(Pair start) const;
-  bool NotationSymbol(const Face& f, const Text& text);
+  bool AfterSpace(Pair start, const Frame& fr) const;
+  static bool NotationSymbol(const Face& f, const Text& text);
 
   PageStage& page_;
   Pending word_;
@@ -134,10 +134,6 @@ class WordAssembler {
   // of the one before: held, and written from the left when the run ends.
   std::vector<Pending> backRun_;
   static constexpr size_t kBackRunWords = 64;
-  // The face last asked whether it is one of music notation, and the answer.
-  const Face* notationFace_ = nullptr;
-  std::string notationName_;
-  bool notation_ = false;
   // The page's last strings, newest at recentNext_ - 1, for text painted
   // twice (fake bold, drop shadows), known by their text and by the size
   // and direction of their faces, whatever number the face has. Their

@@ -195,7 +195,10 @@ TEST(WordAssembler, NotationSymbolsAreNoWords) {
   Assembler a;
   Face notation = a.face, text = a.face;
   notation.name = "Emmentaler-20";
+  notation.notation = NotationFont(notation.name);
   text.name = "Times-Roman";
+  ASSERT_TRUE(notation.notation);
+  ASSERT_FALSE(NotationFont(text.name));
   a.Show(100, 200, "sing");
   a.words.AddString(notation, {120.5, 200}, {123, 200}, glyph(0));  // a dot
   a.Show(123.5, 200, "ing");
