@@ -19,11 +19,12 @@ if(DEFINED ANGLE)
 endif()
 # STRIP: lines that are only a comment, and the indentation of the others,
 # are left out; the interpreter reads every byte of a prelude at every job.
+# The first line stays: without its %!PS the interpreter runs the job that
+# follows more slowly.
 if(STRIP)
-  string(REGEX REPLACE "\n[ \t]+" "\n" text "\n${text}")
+  string(REGEX REPLACE "\n[ \t]+" "\n" text "${text}")
   string(REGEX REPLACE "\n%[^\n]*" "" text "${text}")
   string(REGEX REPLACE "\n\n+" "\n" text "${text}")
-  string(REGEX REPLACE "^\n" "" text "${text}")
 endif()
 file(WRITE ${OUT}.txt "${text}")
 if(DEFINED TEXT)
