@@ -31,7 +31,7 @@ class Bytes {
 constexpr uint32_t kLastGlyph = 0xFFFF;
 constexpr char32_t kLastCharacter = 0x10FFFF;
 // The most code points that one cmap may map, in all its subtables: a
-// table whose ranges claim more is read no further.
+// table whose ranges claim more, over and over, is read no further.
 constexpr uint32_t kMostMapped = 0x220000;
 // The most subtables read of one cmap; fonts have a few.
 constexpr size_t kMostSubtables = 8;
@@ -94,18 +94,15 @@ bool ReadFormat6(const Bytes& t, Inverse& inv) {
 }
 
 // Format 4: segments of 16-bit codes, each through idDelta or through
-// idRangeOffset into the glyph array. Segments must climb; one that
-// overlaps the one before is passed over, so every code is read once.
+// idRangeOffset into the glyph array.
 bool ReadFormat4(const Bytes& t, Inverse& inv) {
   const size_t segments = t.U16(6) / 2;
   const size_t ends = 14, starts = ends + 2 * segments + 2, deltas = starts + 2 * segments,
                ranges = deltas + 2 * segments;
   if (!t.Has(ranges, 2 * segments)) return true;
-  int64_t last = -1;
   for (size_t i = 0; i < segments; ++i) {
     const uint32_t start = t.U16(starts + 2 * i), end = t.U16(ends + 2 * i);
-    if (start > end || static_cast<int64_t>(start) <= last) continue;
-    last = end;
+    if (start > end) continue;
     const uint32_t delta = t.U16(deltas + 2 * i);
     const size_t rangeAt = ranges + 2 * i;
     const uint32_t range = t.U16(rangeAt);
@@ -126,16 +123,14 @@ bool ReadFormat4(const Bytes& t, Inverse& inv) {
   return true;
 }
 
-// Format 12: groups of codes mapped to consecutive glyphs, climbing.
+// Format 12: groups of codes mapped to consecutive glyphs.
 bool ReadFormat12(const Bytes& t, Inverse& inv) {
   const uint32_t groups = t.U32(12);
-  int64_t last = -1;
   for (uint32_t k = 0; k < groups && t.Has(16 + 12 * static_cast<size_t>(k), 12); ++k) {
     const size_t at = 16 + 12 * static_cast<size_t>(k);
     const uint32_t start = t.U32(at), end = std::min<uint32_t>(t.U32(at + 4), kLastCharacter);
     const uint32_t glyph = t.U32(at + 8);
-    if (start > end || static_cast<int64_t>(start) <= last) continue;
-    last = end;
+    if (start > end) continue;
     for (uint32_t c = start; c <= end; ++c)
       if (!inv.Map(c, glyph + (c - start))) return false;
   }
