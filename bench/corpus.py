@@ -550,6 +550,40 @@ def composite_fonts(work):
     return docs
 
 
+# CID-keyed TrueType: xelatex embeds DejaVu Sans as a CIDFontType 2 subset
+# in Identity order, which pdftops writes as Type 42 descendants of a Type
+# 0 font (level 2) or as a CIDFontType 2 under Identity-H (level 3). Its
+# subset keeps no cmap and no post table, and pdftops leaves the PDF's
+# ToUnicode behind: what the font itself says is all there is.
+CID_TRUETYPE_LINES = [
+    'Grüße aus Köln: the café serves crème brûlée every day.',
+    'Ελληνικά και русский текст in one TrueType font.',
+    'A third line of plain words, set in the same face.',
+]
+CID_TRUETYPE_TEX = r"""\documentclass{article}
+\usepackage{fontspec}
+\setmainfont{DejaVu Sans}
+\pagestyle{empty}
+\begin{document}
+%s
+\end{document}
+"""
+
+
+def cid_truetype(work):
+    tex = write(os.path.join(work, 'cid_truetype.tex'),
+                CID_TRUETYPE_TEX % '\n\n'.join(CID_TRUETYPE_LINES))
+    run(['xelatex', '-interaction=nonstopmode', tex], work)
+    pdf = os.path.join(work, 'cid_truetype.pdf')
+    docs = []
+    for level in ('-level2', '-level3'):
+        ps = os.path.join(work, 'cid_truetype%s.ps' % level)
+        run(['pdftops', level, pdf, ps], work)
+        docs.append(('xelatex CID TrueType, pdftops %s' % level, ps,
+                     '\n'.join(CID_TRUETYPE_LINES) + '\n'))
+    return docs
+
+
 # ---------------------------------------------------------------- cairo's spaces
 
 # cairo sets each space glyph at its advance and then moves back a little
@@ -935,7 +969,8 @@ def enscript(work):
     return [('enscript listing of C', ps, LISTING, 'listing')]
 
 
-PRODUCERS = [truetype, matplotlib_text, latex_marks, groff_eqn, pango, composite_fonts, gnuplot,
+PRODUCERS = [truetype, matplotlib_text, latex_marks, groff_eqn, pango, composite_fonts, cid_truetype,
+             gnuplot,
              matplotlib_figure, graphviz, fig2dev, hand_plot, latex_twocolumn, psnup, enscript,
              html2ps_headers, a2ps_nup, cairo_spaces, matplotlib_title_backwards, lilypond, abcm2ps]
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "reader/sfnt.h"
+
 namespace {
 
 double Hundredths(double v) { return std::floor(v * 100 + 0.5) / 100; }
@@ -146,8 +148,42 @@ std::unordered_map<int32_t, std::u32string> ReadCidTable(std::string_view cmap) 
 
 void CompositeText::Add(const TableDirective& t) {
   Table& table = tables_[t.number];
+  table = Table{};
   table.characters = ReadCidTable(t.text);
-  table.entries.clear();
+}
+
+void CompositeText::Add(const FontTablesDirective& h) {
+  Table& table = tables_[h.number];
+  table = Table{};
+  table.glyphBytes = h.glyphBytes;
+  table.offset = h.offset;
+  table.cidMap = h.cidMap;
+  table.glyphCharacters =
+      GlyphCharactersFromCmap(h.cmap, h.glyphBytes == 0 ? &table.cmapCodes : nullptr);
+  if (table.glyphCharacters.empty()) table.glyphCharacters = GlyphCharactersFromPost(h.post);
+}
+
+std::u32string CompositeText::OwnCharacters(const Table& t, int32_t cid) {
+  if (t.glyphCharacters.empty() || cid < 0) return {};
+  if (!t.cmapCodes.empty()) {
+    if (static_cast<size_t>(cid) >= t.cmapCodes.size() || !t.cmapCodes[static_cast<size_t>(cid)])
+      return {};
+    return std::u32string(1, static_cast<char32_t>(cid));
+  }
+  int64_t glyph = 0;
+  if (t.glyphBytes == 0) {
+    glyph = int64_t{cid} + t.offset;
+  } else {
+    const size_t at = static_cast<size_t>(cid) * static_cast<size_t>(t.glyphBytes);
+    if (at > t.cidMap.size() || t.cidMap.size() - at < static_cast<size_t>(t.glyphBytes))
+      return {};
+    for (int32_t k = 0; k < t.glyphBytes; ++k)
+      glyph = glyph << 8 | static_cast<unsigned char>(t.cidMap[at + static_cast<size_t>(k)]);
+  }
+  if (glyph < 0 || glyph > UINT32_MAX) return {};
+  const auto found = t.glyphCharacters.find(static_cast<uint32_t>(glyph));
+  if (found == t.glyphCharacters.end()) return {};
+  return std::u32string(1, found->second);
 }
 
 int32_t CompositeText::Entry(int32_t table, int32_t glyph) {
@@ -156,8 +192,15 @@ int32_t CompositeText::Entry(int32_t table, int32_t glyph) {
   Table& t = found->second;
   if (auto e = t.entries.find(glyph); e != t.entries.end()) return e->second;
   int32_t entry = contract::kUnknownGlyph;
+  std::u32string own;
+  const std::u32string* cpsOf = nullptr;
   if (auto c = t.characters.find(glyph); c != t.characters.end()) {
-    const std::u32string& cps = c->second;
+    cpsOf = &c->second;
+  } else if (own = OwnCharacters(t, glyph); !own.empty()) {
+    cpsOf = &own;
+  }
+  if (cpsOf) {
+    const std::u32string& cps = *cpsOf;
     bool blank = !cps.empty();
     bool known = !cps.empty() && cps.size() <= contract::kMaxCharacters;
     for (char32_t u : cps) {

@@ -2,12 +2,15 @@
 // Text in composite fonts: each glyph of a QK run is read through the
 // table of its character collection that QT gave, a CMap from CIDs to
 // Unicode, and placed on its own, from its origin to its origin plus its
-// advance, as the characters of QD are. A CID that no table reads is
-// unknown ("#").
+// advance, as the characters of QD are. A CIDFont of no such collection
+// may carry its own means (QH): its CIDMap to TrueType glyphs, and the
+// characters its cmap or post table gives them. A CID that no table reads
+// is unknown ("#").
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "reader/fonts.h"
 #include "reader/glyphs.h"
@@ -25,15 +28,22 @@ class CompositeText {
   CompositeText(GlyphTranslator& glyphs, WordAssembler& words) : glyphs_(glyphs), words_(words) {}
 
   void Add(const TableDirective& t);
+  void Add(const FontTablesDirective& h);
   void Add(const Font& f, const CompositeDirective& k);
 
  private:
   struct Table {
     std::unordered_map<int32_t, std::u32string> characters;
+    // Of QH: how a CID finds its glyph, and each glyph's character.
+    int32_t glyphBytes = 0, offset = 0;
+    std::string cidMap;
+    std::unordered_map<uint32_t, char32_t> glyphCharacters;
+    std::vector<bool> cmapCodes;  // of an integer CIDMap: the CIDs painted as characters
     std::unordered_map<int32_t, int32_t> entries;  // the translator's, made as CIDs come
   };
   // The translator's entry for the glyph, or kNoEntry for a space.
   int32_t Entry(int32_t table, int32_t glyph);
+  static std::u32string OwnCharacters(const Table& t, int32_t cid);
   static constexpr int32_t kNoEntry = -1;
 
   GlyphTranslator& glyphs_;

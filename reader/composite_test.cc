@@ -88,6 +88,51 @@ TEST(Composite, GlyphsReadThroughTheirTable) {
   }
 }
 
+std::string Block(const std::string& b) { return std::to_string(b.size()) + " " + b + " "; }
+
+// QH t g o: a font's own CIDMap and tables.
+std::string Own(int t, int g, int o, const std::string& map, const std::string& cmap,
+                const std::string& post = "") {
+  return "QH " + std::to_string(t) + " " + std::to_string(g) + " " + std::to_string(o) + " " +
+         Block(map) + Block(cmap) + Block(post) + "\n";
+}
+
+std::string Bytes(std::initializer_list<int> b) {
+  std::string s;
+  for (int v : b) s += static_cast<char>(v);
+  return s;
+}
+
+// A cmap of one format 6 subtable: 'A' to 'D' are glyphs 1 to 4; and a
+// post table that names glyph 1 A (Macintosh name 36).
+const std::string kOwnCmap = Bytes({0, 0, 0, 1, 0, 3, 0, 1, 0, 0, 0, 12, 0, 6, 0, 18, 0, 0, 0,
+                                    0x41, 0, 4, 0, 1, 0, 2, 0, 3, 0, 4});
+const std::string kOwnPost = Bytes({0, 2, 0, 0}) + std::string(28, '\0') + Bytes({0, 2, 0, 0, 0, 36});
+
+TEST(Composite, GlyphsReadThroughTheFontsOwnTables) {
+  struct Case {
+    const char* what;
+    std::string stream, text;
+  } cases[] = {
+      {"a CIDMap string", Own(1, 2, 0, Bytes({0, 0, 0, 4, 0, 1}), kOwnCmap) + Glyphs(1, {1, 2, 0}),
+       "DA#"},
+      {"past the CIDMap", Own(1, 2, 0, Bytes({0, 4, 0}), kOwnCmap) + Glyphs(1, {0, 1, 5000}), "D##"},
+      {"one byte a glyph", Own(1, 1, 0, Bytes({3, 2}), kOwnCmap) + Glyphs(1, {0, 1}), "CB"},
+      {"an integer CIDMap paints CIDs as characters", Own(1, 0, 0, "", kOwnCmap) +
+       Glyphs(1, {0x41, 0x44, 0x45, 2}), "AD##"},
+      {"post names, no cmap", Own(1, 0, -4, "", "", kOwnPost) + Glyphs(1, {5, 4}), "A#"},
+      {"the cmap before the post table", Own(1, 1, 0, Bytes({1}), kOwnCmap, kOwnPost) + Glyphs(1, {0}), "A"},
+      {"nothing to read by", Own(1, 0, 0, "", "junk", "junk") + Glyphs(1, {1}), "#"},
+      {"replaces a collection's table", Table(1, kCmap) + Own(1, 1, 0, Bytes({2}), kOwnCmap) +
+       Glyphs(1, {0, 100}), "B#"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = Convert(kSetup + c.stream + "QP\n", Charset::utf8);
+    EXPECT_EQ(StreamEnd::complete, o.end) << c.what << o.message;
+    EXPECT_EQ(c.text + "\n\f\n", o.text) << c.what;
+  }
+}
+
 TEST(Composite, MalformedDirectives) {
   struct Case {
     std::string stream, message;
@@ -98,6 +143,10 @@ TEST(Composite, MalformedDirectives) {
       {"QT 1 1x\n", "expected space in table directive"},
       {"QK 1 0 0 0 70000 ", "placed string too long"},
       {"QK 2 0 0 0 1 1 0 0 0 0 0 0 \n", "undefined font number"},
+      {"QH 0 0 0 0  0  0  \n", "bad table number"},
+      {"QH 1 5 0 0  0  0  \n", "bad glyph index size"},
+      {"QH 1 2 0 0  99999999 ", "table too long"},
+      {"QH 1 2 0 2 ab x 0  \n", "number expected"},
   };
   for (const Case& c : cases) {
     const Outcome o = Convert(kSetup + c.stream);
@@ -106,6 +155,7 @@ TEST(Composite, MalformedDirectives) {
   }
   EXPECT_EQ(StreamEnd::truncated, Convert(kSetup + "QT 1 10 abc").end);
   EXPECT_EQ(StreamEnd::truncated, Convert(kSetup + "QK 1 0 0 0 2 1 0 0 0 0").end);
+  EXPECT_EQ(StreamEnd::truncated, Convert(kSetup + "QH 1 2 0 4 ab").end);
 }
 
 }  // namespace

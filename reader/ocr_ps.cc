@@ -79,6 +79,7 @@ void Read(StreamParser& parser, std::FILE* out, const ConvertOptions& options,
       case Directive::string: cutter.Add(font(parser.string().font), parser.string()); break;
       case Directive::placed: cutter.Add(font(parser.placed().font), parser.placed()); break;
       case Directive::table: composite.Add(parser.table()); break;
+      case Directive::fontTables: composite.Add(parser.fontTables()); break;
       case Directive::composite:
         composite.Add(font(parser.composite().font), parser.composite());
         break;

@@ -100,6 +100,17 @@ struct TableDirective {
   std::string text;
 };
 
+// QH: the tables of a CIDFont that reads its own glyphs, as table t: its
+// CIDMap (a CID's glyph is the glyphBytes big-endian bytes at CID times
+// glyphBytes in cidMap, or, when glyphBytes is 0, the CID plus offset),
+// and its sfnts' cmap and post tables, either of them empty.
+struct FontTablesDirective {
+  int32_t number;
+  int32_t glyphBytes;
+  int32_t offset;
+  std::string cidMap, cmap, post;
+};
+
 // QK: a run of glyphs of a composite font in one descendant font, each
 // placed by the displacement of the one before, as QD's.
 struct CompositeGlyph {
@@ -108,7 +119,7 @@ struct CompositeGlyph {
 };
 struct CompositeDirective {
   int32_t font;
-  int32_t table;       // the QT that reads its CIDs; 0: none, each is unknown
+  int32_t table;       // the QT or QH that reads its CIDs; 0: none, each is unknown
   Pair start;          // the first glyph's origin
   std::vector<CompositeGlyph> glyphs;
   Pair end;

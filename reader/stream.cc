@@ -278,6 +278,28 @@ void StreamParser::ReadTable() {
   for (char& b : t.text) b = static_cast<char>(GetInDirective());
 }
 
+// "l ", l bytes: one of QH's tables.
+void StreamParser::ReadBlock(std::string& to) {
+  int32_t l = ReadInt();
+  if (l < 0 || l > kLongestTable) RejectReport("table too long");
+  if (GetInDirective() != ' ') RejectReport("expected space in table directive");
+  to.resize(static_cast<size_t>(l));
+  for (char& b : to) b = static_cast<char>(GetInDirective());
+}
+
+// "QH t g o", then the CIDMap, cmap and post tables, each as a block.
+void StreamParser::ReadFontTables() {
+  FontTablesDirective& h = fontTables_;
+  h.number = ReadInt();
+  if (h.number <= 0) RejectReport("bad table number");
+  h.glyphBytes = ReadInt();
+  if (h.glyphBytes < 0 || h.glyphBytes > 4) RejectReport("bad glyph index size");
+  h.offset = ReadInt();
+  ReadBlock(h.cidMap);
+  ReadBlock(h.cmap);
+  ReadBlock(h.post);
+}
+
 // "QK n t x y l", l glyphs each with its advance and displacement, "x' y'".
 void StreamParser::ReadComposite() {
   CompositeDirective& k = composite_;
@@ -320,6 +342,7 @@ Directive StreamParser::Next() {
       case 'D': ReadPlaced(); return Directive::placed;
       case 'T': ReadTable(); return Directive::table;
       case 'K': ReadComposite(); return Directive::composite;
+      case 'H': ReadFontTables(); return Directive::fontTables;
       case 'G': {
         reach_.metrics = ReadInt();
         Pair r = ReadPair();

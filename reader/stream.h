@@ -19,7 +19,8 @@ struct Truncated {};
 int RefillFrom(int fd, char* buffer, size_t size, size_t& pos, size_t& len);
 
 enum class Directive {
-  metrics, encoding, unicodes, font, string, placed, page, unread, end, reach, table, composite
+  metrics, encoding, unicodes, font, string, placed, page, unread, end, reach, table, composite,
+  fontTables
 };
 
 class StreamParser {
@@ -42,6 +43,7 @@ class StreamParser {
   const ReachDirective& reach() const { return reach_; }
   const TableDirective& table() const { return table_; }
   const CompositeDirective& composite() const { return composite_; }
+  const FontTablesDirective& fontTables() const { return fontTables_; }
   // Of the last page directive: the page's width and height, when it gave
   // them.
   const std::optional<Pair>& pageSize() const { return pageSize_; }
@@ -79,6 +81,8 @@ class StreamParser {
   void ReadPlaced();
   void ReadTable();
   void ReadComposite();
+  void ReadFontTables();
+  void ReadBlock(std::string& to);
 
   int fd_ = -1;  // -1: reading from memory
   std::unique_ptr<char[]> buffer_;
@@ -100,4 +104,5 @@ class StreamParser {
   ReachDirective reach_{};
   TableDirective table_{};
   CompositeDirective composite_{};
+  FontTablesDirective fontTables_{};
 };

@@ -13,6 +13,7 @@ Usage: tests/data/make_fonts.py
 import binascii
 import io
 import os
+import struct
 import textwrap
 
 from fontTools import subset
@@ -120,6 +121,126 @@ def type3(name, text, codes):
             '/BuildChar { 1 index /Encoding get exch get 1 index /BuildGlyph get exec } def',
             'currentdict end', '/%s exch definefont pop' % name]
     return out
+
+
+# The CIDFontType 2 fixture: fonts of no character collection (Identity,
+# as pdftops and office drivers write CID-keyed TrueType) that the reader
+# reads through their own tables. All share one sfnts but its first string,
+# the table directory, which points "cmap" at a format 4 or a format 12
+# table, or names a table no reader looks for, to hide it.
+CID_LINES = [('CidCmap4', 'cmap4', 'identity', 'Grüße aus Köln'),
+             ('CidCmap12', 'cmap12', 'reverse', 'Kölner Grüße'),
+             ('CidPost', 'post', 'array', 'Große GROẞE Köln'),
+             ('CidUnicode', 'cmap4', 'unicode', 'Öl für Kassel'),
+             ('CidNone', 'none', 'integer', 'Köln')]
+
+
+def sfnt(tables):
+    """An sfnt of the tables (tag -> bytes) in that order: the directory,
+    then each table on a 4-byte boundary; checksums are not read."""
+    n = len(tables)
+    offset = 12 + 16 * n
+    directory = struct.pack('>IHHHH', 0x00010000, n, 0, 0, 0)
+    body = b''
+    for tag, data in tables:
+        directory += struct.pack('>4sIII', tag.encode(), 0, offset + len(body), len(data))
+        body += data + b'\0' * (-len(data) % 4)
+    return directory, body
+
+
+def cid_truetype():
+    from fontTools.ttLib import newTable
+    from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
+    text = ''.join(line for _, _, _, line in CID_LINES)
+    opts = subset.Options()
+    opts.glyph_names = True
+    opts.notdef_outline = True
+    opts.hinting = False
+    opts.layout_features = []
+    opts.name_IDs = []
+    font = TTFont(DEJAVU)
+    sub = subset.Subsetter(opts)
+    sub.populate(text=text)
+    sub.subset(font)
+    best = dict(font.getBestCmap())
+    order = font.getGlyphOrder()
+
+    def cmap(fmt, platform, encoding, extra):
+        table = newTable('cmap')
+        table.tableVersion = 0
+        st = CmapSubtable.newSubtable(fmt)
+        st.platformID, st.platEncID, st.language = platform, encoding, 0
+        st.cmap = {**best, **extra}
+        table.tables = [st]
+        return table.compile(font)
+
+    # A second character for K: the lowest is read.
+    four = cmap(4, 3, 1, {0x212A: best[ord('K')]})
+    twelve = cmap(12, 3, 10, {0x1D5AA: best[ord('K')]})
+    buf = io.BytesIO()
+    font.save(buf)
+    saved = TTFont(io.BytesIO(buf.getvalue()))
+    tables = [(tag, saved.reader[tag]) for tag in ('head', 'hhea', 'maxp', 'hmtx', 'loca', 'glyf', 'post')]
+    tables += [('cmap', four), ('cmaq', twelve)]
+    directory, body = sfnt(tables)
+    head = font['head']
+
+    def hidden(**tags):
+        d = bytearray(directory)
+        for k in range(len(tables)):
+            at = 12 + 16 * k
+            tag = d[at:at + 4].decode()
+            if tag in tags:
+                d[at:at + 4] = tags[tag].encode()
+        return bytes(d)
+
+    def hexes(data):
+        h = binascii.hexlify(data).decode()
+        return [h[i:i + 72] for i in range(0, len(h), 72)]
+
+    # The tables span the strings, each of which ends in a byte of padding.
+    out = ['/CidData [']
+    for i in range(0, len(body), 998):
+        out += ['<'] + hexes(body[i:i + 998] + b'\0') + ['>']
+    out += ['] def']
+    directories = {'cmap4': hidden(cmaq='xmaq'), 'cmap12': hidden(cmap='xmap', cmaq='cmap'),
+                   'post': hidden(cmap='xmap', cmaq='xmaq'),
+                   'none': hidden(cmap='xmap', cmaq='xmaq', post='xost')}
+    count = len(order)
+    reverse = b''.join(struct.pack('>H', count - 1 - cid) for cid in range(count))
+    identity = b''.join(struct.pack('>H', cid) for cid in range(count))
+    body_ps = []
+    for k, (name, which, cidmap, line) in enumerate(CID_LINES):
+        # Glyph g is CID g, or count - 1 - g; an integer CIDMap with a cmap
+        # paints each CID as the character it is.
+        to_cid = {'identity': lambda g, ch: g, 'integer': lambda g, ch: g,
+                  'unicode': lambda g, ch: ord(ch)}.get(cidmap, lambda g, ch: count - 1 - g)
+        if cidmap in ('integer', 'unicode'):
+            cidmap_ps = ['0']
+        else:
+            data = identity if cidmap == 'identity' else reverse
+            half = count // 2 * 2
+            parts = [data[:half], data[half:]] if cidmap == 'array' else [data]
+            cidmap_ps = ['['] if cidmap == 'array' else []
+            for part in parts:
+                cidmap_ps += ['<'] + hexes(part) + ['>']
+            cidmap_ps += [']'] if cidmap == 'array' else []
+        out += ['20 dict begin', '/CIDFontName /%s def' % name, '/CIDFontType 2 def',
+                '/FontType 42 def',
+                '/CIDSystemInfo 3 dict dup /Registry (Adobe) put dup /Ordering (Identity) put',
+                '  dup /Supplement 0 put def',
+                '/GDBytes 2 def', '/CIDCount %d def' % count, '/CIDMap'] + cidmap_ps + [
+                'def', '/FontMatrix [1 0 0 1 0 0] def',
+                '/FontBBox [%d %d %d %d] def' % (head.xMin, head.yMin, head.xMax, head.yMax),
+                '/PaintType 0 def', '/Encoding [] def',
+                '/CharStrings 1 dict dup /.notdef 0 put def',
+                '/sfnts [ <'] + hexes(directories[which]) + ['> CidData aload pop ] def',
+                'CIDFontName currentdict end /CIDFont defineresource pop',
+                '/%s-H /Identity-H [/%s /CIDFont findresource] composefont pop' % (name, name)]
+        cids = ''.join('%04x' % to_cid(order.index(best[ord(ch)]), ch) for ch in line)
+        body_ps += ['/%s-H findfont 14 scalefont setfont' % name,
+                    '72 %d moveto <%s> show' % (700 - 24 * k, cids)]
+    return out + body_ps
 
 
 def ps_bytes(text, codes):
@@ -269,6 +390,17 @@ def main():
           ['Arabic in presentation forms, placed leftward glyph by glyph, with a',
            'number: it reads as its letters in logical order. Made by make_fonts.py.'],
           type3('DejaVuSans-Arabic', ARABIC_FORMS, codes) + body, [ARABIC])
+
+    write('cid_truetype',
+          ['CIDFontType 2 fonts in Identity order under Identity-H, as pdftops and',
+           'office printer drivers write CID-keyed TrueType: their CIDs say',
+           'nothing, and each reads through its own sfnts: a format 4 cmap with an',
+           'identity CIDMap string, a format 12 cmap with another, a post table of',
+           'glyph names with a CIDMap array, a format 4 cmap with an integer',
+           'CIDMap, under which the interpreter paints each CID as the character',
+           'it is, and one with neither, unknown. A',
+           'subset of DejaVu Sans (Bitstream Vera licence); made by make_fonts.py.'],
+          cid_truetype(), [line for _, _, _, line in CID_LINES[:-1]] + ['####'])
 
 
 if __name__ == '__main__':
