@@ -1035,6 +1035,24 @@ TEST_F(Prelude, FontsChangedOrDefinedAgainAreReportedAgain) {
   }
 }
 
+// An encoding that holds something else than names, which only a put
+// after definefont gives it, is kept by nothing past a restore: its font is
+// reported again, and the job sees no error.
+TEST_F(Prelude, EncodingsOfOtherThanNamesAreReportedAgain) {
+  Job j = Gs(R"ps(
+/F /Times-Roman findfont dup length dict copy
+  dup /Encoding 256 array 0 1 255 { 1 index exch /a put } for put /Odd exch definefont def
+F /Encoding get 0 (odd) put
+F 10 scalefont setfont 72 700 moveto (aaa) show
+save F 12 scalefont setfont 72 680 moveto (aaa) show restore
+F 12 scalefont setfont 72 660 moveto (aaa) show
+count (stack ) print =
+)ps");
+  EXPECT_EQ("stack 0\n", j.run.err);
+  EXPECT_EQ(3u, Only(j.stream, 'S').size());
+  EXPECT_EQ(3u, Only(j.stream, 'F').size());
+}
+
 // definefont, which gives fonts their serials, refuses what the
 // interpreter's own refuses, with its errors.
 TEST_F(Prelude, DefinefontRefusesAsItAlwaysDid) {
