@@ -1053,6 +1053,22 @@ count (stack ) print =
   EXPECT_EQ(3u, Only(j.stream, 'F').size());
 }
 
+// Fonts that name each other as the font they were scaled from lead the
+// search for the font a serial is kept by round in no circle.
+TEST_F(Prelude, FontsScaledFromEachOtherEndTheSearch) {
+  Job j = Gs(R"ps(
+/A 20 dict def /B 20 dict def
+/Times-Roman findfont { 1 index /FID ne { A 3 1 roll put } { pop pop } ifelse } forall
+/Times-Roman findfont { 1 index /FID ne { B 3 1 roll put } { pop pop } ifelse } forall
+A /OrigFont B put B /OrigFont A put
+/FA A systemdict /definefont get exec pop /FB B systemdict /definefont get exec pop
+/FA findfont 10 scalefont setfont 72 700 moveto (one) show
+save /FB findfont 12 scalefont setfont 72 680 moveto (two) show restore
+)ps");
+  EXPECT_EQ("", j.run.err);
+  EXPECT_EQ((std::vector<std::string>{"one", "two"}), Pieces(j.stream));
+}
+
 // definefont, which gives fonts their serials, refuses what the
 // interpreter's own refuses, with its errors.
 TEST_F(Prelude, DefinefontRefusesAsItAlwaysDid) {
