@@ -251,8 +251,9 @@ void StreamParser::ReadEnd() {
 }
 
 // "QD n x y l <l bytes> ", l displacements, the end and its mark; QR, the
-// same with the displacements last first. Whether the call is reported: a
-// QR given up at a "?" is not, and its line is passed over.
+// same with the displacements last first, and its end only where painting
+// failed. Whether the call is reported: a QR given up at a "?" is not, and
+// its line is passed over.
 bool StreamParser::ReadPlaced(bool lastFirst) {
   PlacedDirective& p = placed_;
   p.font = ReadInt();
@@ -274,6 +275,16 @@ bool StreamParser::ReadPlaced(bool lastFirst) {
       }
       p.moves[i] = ReadFinePair();
     }
+    const int c = PeekAfterBlanks();
+    if (c != '-' && (c < '0' || c > '9')) {
+      p.end = p.start;  // read only where painting failed
+      p.failed = false;
+      return true;
+    }
+    p.end = ReadPair();
+    p.failed = FailedMark();
+    if (!p.failed) RejectReport("QR's end without its mark");
+    return true;
   }
   p.end = ReadPair();
   p.failed = FailedMark();

@@ -28,6 +28,9 @@ struct Directive {
   int lines = 0;              // lines the directive takes
 };
 
+// The end of a QR, which has none unless painting failed.
+constexpr long kNoEnd = -999999999;
+
 struct Stream {
   std::vector<Directive> directives;
   std::string other;                  // lines that are no directive
@@ -154,6 +157,10 @@ Stream Parse(const std::string& s) {
         pos += 2;
         continue;
       }
+      // Its end, which it gives only where painting failed, is left out.
+      if (lastFirst && d.numbers.size() == 4 + static_cast<size_t>(moves) &&
+          s.compare(pos, 1, "\n") == 0)
+        d.numbers.insert(d.numbers.end(), {kNoEnd, kNoEnd});
       if (lastFirst && d.numbers.size() == 6 + static_cast<size_t>(moves))
         for (long i = 0, j = moves - 2; i < j; i += 2, j -= 2) {
           std::swap(d.numbers[4 + i], d.numbers[4 + j]);
@@ -526,8 +533,14 @@ TEST_F(Prelude, PlacedCallsLastFirstAreTheirQD) {
     Job j = Gs(doc);
     auto placed = Only(j.stream, 'D');
     ASSERT_EQ(3u, placed.size()) << c.call;
-    EXPECT_EQ(placed[0].numbers, placed[1].numbers) << c.call;
-    EXPECT_EQ(placed[0].numbers, placed[2].numbers) << c.call;
+    // The same numbers but the end, which QR leaves out.
+    const auto ends = [](std::vector<long> v) {
+      v.resize(v.size() - 2);
+      return v;
+    };
+    EXPECT_EQ(kNoEnd, placed[1].numbers.back()) << c.call;
+    EXPECT_EQ(ends(placed[0].numbers), ends(placed[1].numbers)) << c.call;
+    EXPECT_EQ(ends(placed[0].numbers), ends(placed[2].numbers)) << c.call;
     // Two QR written whole, two given up.
     const std::string& out = j.run.out;
     size_t lastFirst = 0, givenUp = 0;
