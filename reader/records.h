@@ -81,7 +81,7 @@ struct StringDirective {
   bool failed;
 };
 
-// QD: one call of xshow, yshow or xyshow, each character placed by its
+// QD (and QR): one call of xshow, yshow or xyshow, each character placed by its
 // displacement from the one before; it goes from its origin to its origin
 // plus its advance.
 struct PlacedDirective {

@@ -250,8 +250,11 @@ void StreamParser::ReadEnd() {
   string_.failed = FailedMark();
 }
 
-// "QD n x y l <l bytes> ", l displacements, the end and its mark.
-void StreamParser::ReadPlaced() {
+// "QD n x y l <l bytes> ", l displacements, the end and its mark; QR, the
+// same with the displacements last first, and its end only where painting
+// failed. Whether the call is reported: a QR given up at a "?" is not, and
+// its line is passed over.
+bool StreamParser::ReadPlaced(bool lastFirst) {
   PlacedDirective& p = placed_;
   p.font = ReadInt();
   p.start = ReadFinePair();
@@ -261,9 +264,31 @@ void StreamParser::ReadPlaced() {
   p.bytes.resize(static_cast<size_t>(l));
   for (char& b : p.bytes) b = static_cast<char>(GetInDirective());
   p.moves.resize(p.bytes.size());
-  for (Pair& m : p.moves) m = ReadFinePair();
+  if (!lastFirst) {
+    for (Pair& m : p.moves) m = ReadFinePair();
+  } else {
+    for (size_t i = p.moves.size(); i-- > 0;) {
+      if (PeekAfterBlanks() == '?') {
+        while (GetInDirective() != '\n') {
+        }
+        return false;
+      }
+      p.moves[i] = ReadFinePair();
+    }
+    const int c = PeekAfterBlanks();
+    if (c != '-' && (c < '0' || c > '9')) {
+      p.end = p.start;  // read only where painting failed
+      p.failed = false;
+      return true;
+    }
+    p.end = ReadPair();
+    p.failed = FailedMark();
+    if (!p.failed) RejectReport("QR's end without its mark");
+    return true;
+  }
   p.end = ReadPair();
   p.failed = FailedMark();
+  return true;
 }
 
 // "QT t l", a space and l bytes of CMap text.
@@ -339,7 +364,10 @@ Directive StreamParser::Next() {
         ReadStringHead(c);
         ReadStringPiece();
         return Directive::string;
-      case 'D': ReadPlaced(); return Directive::placed;
+      case 'D': ReadPlaced(false); return Directive::placed;
+      case 'R':
+        if (ReadPlaced(true)) return Directive::placed;
+        break;
       case 'T': ReadTable(); return Directive::table;
       case 'K': ReadComposite(); return Directive::composite;
       case 'H': ReadFontTables(); return Directive::fontTables;

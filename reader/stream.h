@@ -78,7 +78,7 @@ class StreamParser {
   void ReadStringHead(int letter);
   void ReadStringPiece();
   void ReadEnd();
-  void ReadPlaced();
+  bool ReadPlaced(bool lastFirst);
   void ReadTable();
   void ReadComposite();
   void ReadFontTables();

@@ -140,6 +140,34 @@ TEST(StreamParser, PlacedCallsHaveTheirDisplacements) {
   }
 }
 
+// QR: a QD whose displacements come last first, with its end only where
+// painting failed; one given up at a "?" (the "?" after any of its
+// displacements) is passed over to its line end.
+TEST(StreamParser, PlacedCallsLastFirstAndGivenUp) {
+  StreamParser p{std::string_view(
+      "QR 3 10000 0 3 abc 30000 3 20000 2 10000 1 \nQR 3 0 0 1 a 1 0 700 -800 ! \n"
+      "QR 3 0 0 2 ab 20000 0 ? \nQR 3 0 0 2 ab ?\nQD 3 0 0 1 a 1 2 3 4 \n")};
+  ASSERT_EQ(Directive::placed, p.Next());
+  const PlacedDirective& d = p.placed();
+  EXPECT_EQ("abc", d.bytes);
+  ASSERT_EQ(3u, d.moves.size());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(i + 1, d.moves[i].x) << i;
+    EXPECT_EQ((i + 1) / 10000.0, d.moves[i].y) << i;
+  }
+  EXPECT_FALSE(d.failed);
+  ASSERT_EQ(Directive::placed, p.Next());
+  EXPECT_EQ(-8, d.end.y);
+  EXPECT_TRUE(d.failed);
+  ASSERT_EQ(Directive::placed, p.Next());
+  EXPECT_EQ("a", p.placed().bytes);
+  EXPECT_EQ(Directive::end, p.Next());
+  StreamParser cut{std::string_view("QR 1 0 0 2 ab 1 0 ? 5")};
+  EXPECT_THROW(cut.Next(), Truncated);
+  StreamParser unmarked{std::string_view("QR 1 0 0 1 a 1 0 2 3 \n")};
+  EXPECT_THROW(unmarked.Next(), MalformedReport);
+}
+
 TEST(StreamParser, EndOfFileInsideADirectiveIsTruncation) {
   const char* cases[] = {
       "QM 1 ", "QE 1 3 5 6", "QF 1 0 0", "QS", "QS 1 0 0 5 ab", "QS 1 0 0 1", "QS 1 0 0 1 a 0", "QD 1 0 0 2 ab 1 0",

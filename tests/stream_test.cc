@@ -15,7 +15,7 @@
 namespace {
 
 struct Directive {
-  char letter = 0;            // M, E, U, F, S, D, P, Z or C
+  char letter = 0;            // M, E, U, F, S, D, P, Z or C; QR reads as QD
   std::vector<long> numbers;  // every number in order; for QS and QD with x' y'
   std::string bytes;          // the string of a QS, the name of a QF
   bool failed = false;        // a QS whose end is marked "!"
@@ -27,6 +27,9 @@ struct Directive {
   long spacing[5] = {0, 0, 0, 0, 0};
   int lines = 0;              // lines the directive takes
 };
+
+// The end of a QR, which has none unless painting failed.
+constexpr long kNoEnd = -999999999;
 
 struct Stream {
   std::vector<Directive> directives;
@@ -71,7 +74,7 @@ Stream Parse(const std::string& s) {
                          s.substr(pos, 40));
   };
   while (pos < s.size()) {
-    if (s[pos] != 'Q' || pos + 1 >= s.size() || !strchr("MEUFSWADPZCNG", s[pos + 1])) {
+    if (s[pos] != 'Q' || pos + 1 >= s.size() || !strchr("MEUFSWADRPZCNG", s[pos + 1])) {
       size_t end = s.find('\n', pos);
       end = end == std::string::npos ? s.size() : end + 1;
       r.other += s.substr(pos, end - pos);
@@ -93,6 +96,9 @@ Stream Parse(const std::string& s) {
     const bool spaced = d.letter == 'W' || d.letter == 'A';
     d.spaced = d.letter == 'A';
     if (spaced) d.letter = 'S';
+    // QR is a QD with its displacements last first.
+    const bool lastFirst = d.letter == 'R';
+    if (lastFirst) d.letter = 'D';
     if (strchr("PZCN", d.letter)) {
       // A page shown gives the page's size.
       if (strchr("PC", d.letter) && pos < s.size() && s[pos] == ' ') {
@@ -145,6 +151,21 @@ Stream Parse(const std::string& s) {
       ++pos;
       const long moves = d.letter == 'D' ? 2 * d.numbers[3] : 0;
       for (long i = 0; i < moves + 2 && ReadNumber(s, pos, v); ++i) d.numbers.push_back(v);
+      // A QR given up at its "?" reports nothing.
+      if (lastFirst && s.compare(pos, 2, "?\n") == 0 &&
+          d.numbers.size() < 4 + static_cast<size_t>(moves) && d.numbers.size() % 2 == 0) {
+        pos += 2;
+        continue;
+      }
+      // Its end, which it gives only where painting failed, is left out.
+      if (lastFirst && d.numbers.size() == 4 + static_cast<size_t>(moves) &&
+          s.compare(pos, 1, "\n") == 0)
+        d.numbers.insert(d.numbers.end(), {kNoEnd, kNoEnd});
+      if (lastFirst && d.numbers.size() == 6 + static_cast<size_t>(moves))
+        for (long i = 0, j = moves - 2; i < j; i += 2, j -= 2) {
+          std::swap(d.numbers[4 + i], d.numbers[4 + j]);
+          std::swap(d.numbers[5 + i], d.numbers[5 + j]);
+        }
       if (s.compare(pos, 2, "! ") == 0) {
         d.failed = true;
         pos += 2;
@@ -484,6 +505,51 @@ TEST_F(Prelude, OriginsIncludeTheFontMatrixTranslation) {
       }
     }
     EXPECT_EQ(c.points, points) << c.matrix;
+  }
+}
+
+// A call of xshow, yshow or xyshow in a font whose advances are on the
+// stream comes as QR, which reads as the QD that the call would give: the
+// first call below comes as QD, the second as QR, making the texts of its
+// numbers, the third as QR finding them. Numbers that are no numbers give a
+// QR up, and nothing is reported: the interpreter refuses them.
+TEST_F(Prelude, PlacedCallsLastFirstAreTheirQD) {
+  struct Case {
+    const char* setup;
+    const char* call;
+  } cases[] = {
+      {"", "(abc) [6 -7.25 1e-3] xshow"},
+      {"", "(abc) [6 -7.25 0.3333] yshow"},
+      {"", "(abc) [6 0 -7.25 1.5 2 3] xyshow"},
+      {"30 rotate", "(abc) [6 0 -7.25 1.5 2 3] xyshow"},
+      {"30 rotate", "(ab) [6.1 7] xshow"},
+      {"2 -3 scale", "(abc) [6 0 -7.25 1.5 2 3] xyshow"},
+  };
+  for (auto& c : cases) {
+    std::string doc = std::string("/Courier findfont 10 scalefont setfont ") + c.setup + "\n";
+    for (int i = 0; i < 3; ++i) doc += std::string("100 100 moveto ") + c.call + "\n";
+    doc += "{ 100 100 moveto (ab) [1 (x)] xshow } stopped pop\n";
+    doc += "{ 100 100 moveto (ab) [1 2 3 null] xyshow } stopped pop\n";
+    Job j = Gs(doc);
+    auto placed = Only(j.stream, 'D');
+    ASSERT_EQ(3u, placed.size()) << c.call;
+    // The same numbers but the end, which QR leaves out.
+    const auto ends = [](std::vector<long> v) {
+      v.resize(v.size() - 2);
+      return v;
+    };
+    EXPECT_EQ(kNoEnd, placed[1].numbers.back()) << c.call;
+    EXPECT_EQ(ends(placed[0].numbers), ends(placed[1].numbers)) << c.call;
+    EXPECT_EQ(ends(placed[0].numbers), ends(placed[2].numbers)) << c.call;
+    // Two QR written whole, two given up.
+    const std::string& out = j.run.out;
+    size_t lastFirst = 0, givenUp = 0;
+    for (size_t at = out.find("\nQR "); at != std::string::npos; at = out.find("\nQR ", at + 1))
+      ++lastFirst;
+    for (size_t at = out.find(" ?\n"); at != std::string::npos; at = out.find(" ?\n", at + 1))
+      ++givenUp;
+    EXPECT_EQ(4u, lastFirst) << c.call;
+    EXPECT_EQ(2u, givenUp) << c.call;
   }
 }
 
