@@ -76,7 +76,10 @@ document "reports/packed/e.ps" iota && gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=
 gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile="reports/plain/a.pdf" "reports/plain/a.ps"
 echo 'not a document' > "reports/plain/a.ps.bak"
 break_it
-mkdir -p hosts/alpha hosts/beta
+# Each machine keeps a file in ~/.parallel/tmp, as the README asks: else
+# parallel's cleanup of one job can remove that directory while another job
+# makes its own in it, which fails that job.
+for host in alpha beta; do mkdir -p "hosts/$host/.parallel/tmp" && : > "hosts/$host/.parallel/tmp/keep"; done
 (cd reports && find . -type f -regextype egrep -iregex '.*\.(e?ps|pdf)(\.(gz|bz2|xz|z|zst))?' -print0 | sort -z) > all
 [ "$(tr -cd '\0' < all | wc -c)" = 41 ] || fail "fixture: $(tr -cd "\\0" < all | wc -c) documents, not 41"
 quoted_broken=$(printf '%s' "./${broken#reports/}" | parallel --shellquote)
@@ -210,7 +213,9 @@ check_texts remote . yes
 same_calls remote all
 for host in alpha beta; do
   cut -f2 reports/convert.log | grep -qx "$host" || fail "remote: no job ran on $host"
-  [ -z "$(ls -A "hosts/$host")" ] || fail "remote: left on $host: $(find "hosts/$host")"
+  left=$(find "hosts/$host" -mindepth 1 ! -path "hosts/$host/.parallel" ! -path "hosts/$host/.parallel/tmp" \
+         ! -path "hosts/$host/.parallel/tmp/keep")
+  [ -z "$left" ] || fail "remote: left on $host: $left"
 done
 awk -F'\t' -v q="quillon -utf8 -timeout 600 $quoted_broken " 'NR > 1 && index($9, q) && $7 != 0 { found = 1 } END { exit !found }' \
   reports/convert.log || fail "remote: the log has no failure for the broken document"
