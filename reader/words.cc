@@ -403,7 +403,7 @@ bool WordAssembler::PaintedAgain(const Face& f, Pair start, Pair end, const Text
   }
   for (size_t i = 0; near && i < kRecentStrings; ++i) {
     const Pair d{start.x - recentX_[i], start.y - recentY_[i]};
-    if (recentFace_[i] == nullptr || !(Dot(d, d) < nearLimit)) continue;
+    if (!(Dot(d, d) < nearLimit)) continue;
     const Painted& p = recent_[i];
     if (p.xUnit.x != f.xUnit.x || p.xUnit.y != f.xUnit.y || p.yUnit.x != f.yUnit.x ||
         p.yUnit.y != f.yUnit.y || p.bytes() != text.bytes)
@@ -414,7 +414,6 @@ bool WordAssembler::PaintedAgain(const Face& f, Pair start, Pair end, const Text
     if (std::abs(Dot(d, fr.along)) < alongLimit && std::abs(Dot(d, fr.across)) < reach)
       return true;
   }
-  recentFace_[recentNext_] = &f;
   recentX_[recentNext_] = start.x;
   recentY_[recentNext_] = start.y;
   Painted& slot = recent_[recentNext_];
@@ -552,6 +551,6 @@ void WordAssembler::EndPage() {
   lastRightToLeft_ = false;
   lastEnd_.reset();
   runLeftEnd_.reset();
-  recentFace_.fill(nullptr);
+  recentX_ = recentY_ = NoStarts();
   space_.face = nullptr;
 }

@@ -27,6 +27,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -137,9 +138,8 @@ class WordAssembler {
   // The page's last strings, newest at recentNext_ - 1, for text painted
   // twice (fake bold, drop shadows), known by their text and by the size
   // and direction of their faces, whatever number the face has. Their
-  // faces and starts are held
-  // apart from the rest, so that one pass over them finds the few strings
-  // near a new one.
+  // starts are held apart from the rest, so that one pass over them finds
+  // the few strings near a new one.
   struct Painted {
     Pair xUnit{}, yUnit{};
     // Its bytes: a short string's in place, since every string is held
@@ -159,8 +159,14 @@ class WordAssembler {
     }
   };
   static constexpr size_t kRecentStrings = 16;
-  std::array<const Face*, kRecentStrings> recentFace_{};  // nullptr: no string
-  std::array<double, kRecentStrings> recentX_{}, recentY_{};  // where each started
+  // Where each started; NaN in a slot that holds no string, which is near
+  // no start.
+  static constexpr std::array<double, kRecentStrings> NoStarts() {
+    std::array<double, kRecentStrings> none;
+    none.fill(std::numeric_limits<double>::quiet_NaN());
+    return none;
+  }
+  std::array<double, kRecentStrings> recentX_ = NoStarts(), recentY_ = NoStarts();
   std::array<Painted, kRecentStrings> recent_{};
   size_t recentNext_ = 0;
 };
