@@ -263,24 +263,26 @@ json.dump(labels, open(sys.argv[2], 'w'))
 '''
 
 
+def mpl_labels(work, script, name, *args):
+    """Runs a matplotlib script that ends with MPL_LABELS: its EPS, and the
+    labels where it drew them."""
+    ps = os.path.join(work, name + '.eps')
+    where = os.path.join(work, name + '.json')
+    run([python_with('matplotlib'), script, ps, where] + list(args), work)
+    return ps, json.load(open(where))
+
+
 def matplotlib_figure(work):
-    py = python_with('matplotlib')
     script = write(os.path.join(work, 'mpl_figure.py'), MPL_FIGURE + MPL_LABELS)
-    ps = os.path.join(work, 'mpl_figure.eps')
-    where = os.path.join(work, 'mpl_figure.json')
-    run([py, script, ps, where], work)
-    labels = json.load(open(where))
+    ps, labels = mpl_labels(work, script, 'mpl_figure')
     docs = [('matplotlib figure', ps, reading_order(labels, 4))]
     # Month charts, whose twelve x tick labels are painted first, in either
     # font type.
     for kind in ('line', 'bar'):
         for fonttype in (3, 42):
-            name = 'mpl_%s_%d' % (kind, fonttype)
-            ps = os.path.join(work, name + '.eps')
-            where = os.path.join(work, name + '.json')
-            run([py, script, ps, where, kind, str(fonttype)], work)
+            ps, labels = mpl_labels(work, script, 'mpl_%s_%d' % (kind, fonttype), kind, str(fonttype))
             docs.append(('matplotlib %s chart, Type %d' % (kind, fonttype), ps,
-                         reading_order(json.load(open(where)), 4)))
+                         reading_order(labels, 4)))
     return docs
 
 
@@ -316,14 +318,10 @@ texts = [ax.title, ax.xaxis.label, ax.yaxis.label] + ticks
 
 
 def matplotlib_title_backwards(work):
-    py = python_with('matplotlib')
     script = write(os.path.join(work, 'mpl_backwards.py'), MPL_BACKWARDS + MPL_LABELS)
-    ps = os.path.join(work, 'mpl_backwards.eps')
-    where = os.path.join(work, 'mpl_backwards.json')
-    run([py, script, ps, where], work)
+    ps, labels = mpl_labels(work, script, 'mpl_backwards')
     if '/H glyphshow\ngrestore' not in open(ps, encoding='latin-1').read():
         raise Missing('matplotlib wrote its title otherwise than one glyphshow a glyph')
-    labels = json.load(open(where))
     return [('matplotlib title painted backwards', ps, reading_order(labels, 4))]
 
 # ---------------------------------------------------------------- LaTeX with marks
