@@ -297,15 +297,14 @@ void StreamParser::ReadTable() {
   t.number = ReadInt();
   int32_t l = ReadInt();
   if (t.number <= 0) RejectReport("bad table number");
-  if (l < 0 || l > kLongestTable) RejectReport("table too long");
-  if (GetInDirective() != ' ') RejectReport("expected space in table directive");
-  t.text.resize(static_cast<size_t>(l));
-  for (char& b : t.text) b = static_cast<char>(GetInDirective());
+  ReadBlockBytes(l, t.text);
 }
 
 // "l ", l bytes: one of QH's tables.
-void StreamParser::ReadBlock(std::string& to) {
-  int32_t l = ReadInt();
+void StreamParser::ReadBlock(std::string& to) { ReadBlockBytes(ReadInt(), to); }
+
+// A space and the l bytes of a table.
+void StreamParser::ReadBlockBytes(int32_t l, std::string& to) {
   if (l < 0 || l > kLongestTable) RejectReport("table too long");
   if (GetInDirective() != ' ') RejectReport("expected space in table directive");
   to.resize(static_cast<size_t>(l));

@@ -83,6 +83,7 @@ class StreamParser {
   void ReadComposite();
   void ReadFontTables();
   void ReadBlock(std::string& to);
+  void ReadBlockBytes(int32_t l, std::string& to);
 
   int fd_ = -1;  // -1: reading from memory
   std::unique_ptr<char[]> buffer_;
