@@ -1663,6 +1663,9 @@ errordict /undefined /handler load put
   { /Lowers findfont 10 scalefont setfont (a b) show }
   { /Lowers findfont 10 scalefont setfont (ab) [5 5] xshow }
   { /Fails findfont 10 scalefont setfont (a b) show }
+  { /Lowers findfont 10 scalefont setfont 1 0 (a b) ashow }
+  { /Fails findfont 10 scalefont setfont 1 0 (a b) ashow }
+  { /Fails findfont 10 scalefont setfont 1 0 32 (a b) widthshow }
 ] def
 700 1 900 {
   /depth exch def
