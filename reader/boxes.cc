@@ -214,6 +214,7 @@ uint32_t BoxSink::FontOf(const Face* f) {
 
 void BoxSink::Put(const Word& w, const PageBox& box, uint32_t font) {
   const auto size = static_cast<uint32_t>(w.text.size());
+  if (bytes_.size() >= kHeldBytes) EndPage(-1, lastSize_);
   if (w.separator == Separator::none && !words_.empty()) {
     BoxWord& last = words_.back();
     bytes_.append(w.text);
@@ -224,13 +225,9 @@ void BoxSink::Put(const Word& w, const PageBox& box, uint32_t font) {
     return;
   }
   if (words_.size() >= kHeldWords) EndPage(-1, lastSize_);
-  const Extent e = ExtentIn(w.box.frame, w.box.corners);
   if (w.separator != Separator::space || lines_.empty()) {
+    // The word's box in its frame is the line's to begin with.
     lines_.push_back({words_.size(), words_.size(), box, w.box, breakNext_});
-    lines_.back().frameBox.box = {static_cast<int64_t>(std::floor(e.minX)),
-                                  static_cast<int64_t>(std::floor(e.maxY)),
-                                  static_cast<int64_t>(std::floor(e.maxX)),
-                                  static_cast<int64_t>(std::floor(e.minY))};
     breakNext_ = false;
   } else {
     Line& l = lines_.back();

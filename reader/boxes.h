@@ -61,6 +61,10 @@ class BoxSink {
   // page's number, so that memory stays bounded; the parts before the last
   // have the size of the page before, where the page's own comes at its end.
   static constexpr size_t kHeldWords = 100000;
+  // And so is a page whose words' text passes this many bytes: a word that
+  // goes on and on would otherwise hold memory without bound, and its text
+  // is found by 32-bit offsets.
+  static constexpr size_t kHeldBytes = 1 << 24;
 
  private:
   struct BoxWord {

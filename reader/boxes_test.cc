@@ -197,6 +197,26 @@ TEST(BoxSink, HugePagesComeInParts) {
     for (const auto& l : page["lines"]) n += l["words"].size();
   }
   EXPECT_EQ(words, n);
+
+  // So does a page of one word that goes on past the bytes held.
+  MemoryFile longOut;
+  const std::string part(1 << 20, 'x');
+  const size_t parts = BoxSink::kHeldBytes / part.size() + 2;
+  {
+    BoxSink sink(longOut.get(), BoxForm::json, Charset::utf8);
+    Placed p{{{0, 10}, {5, 10}, {0, 0}, {5, 0}}, kPageFrame, {0, 10, 5, 0}};
+    const uint32_t font = sink.FontOf(nullptr);
+    for (size_t i = 0; i < parts; ++i)
+      sink.Put({.text = part, .box = p, .separator = Separator::none}, {0, 0, 5, 10}, font);
+    sink.EndPage(1, {10, 10});
+  }
+  const auto longPages = Pages(longOut.Written());
+  ASSERT_EQ(2u, longPages.size());
+  size_t bytes = 0;
+  for (const auto& page : longPages)
+    for (const auto& l : page["lines"])
+      for (const auto& word : l["words"]) bytes += word["text"].get<std::string>().size();
+  EXPECT_EQ(parts * part.size(), bytes);
 }
 
 // A PDF's glyph stream: the page's size from P, the font's name from F

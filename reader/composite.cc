@@ -3,15 +3,12 @@
 
 #include <unicode/utf16.h>
 
-#include <cmath>
+#include <algorithm>
 #include <vector>
 
 #include "reader/sfnt.h"
 
 namespace {
-
-double Hundredths(double v) { return std::floor(v * 100 + 0.5) / 100; }
-Pair Rounded(Pair p) { return {Hundredths(p.x), Hundredths(p.y)}; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -100,13 +97,32 @@ std::u32string Decode(const std::vector<char16_t>& units) {
 
 // No CID lies past this: a range that says otherwise is cut there.
 constexpr int64_t kLastCid = 0xFFFF;
+// The most CIDs that one table's entries may set, over all its ranges: a
+// collection's CMap sets some tens of thousands, and a text that claims
+// more, range after range, is read no further.
+constexpr int64_t kMostSet = 1 << 22;
+
+bool IsBlankUnit(char16_t u) { return u == 0x20 || u == 0xA0 || u == 0x3000; }
+
+// What a CID's destination is kept as. One of more characters than a
+// glyph may stand for can only be a space (all blanks) or unknown, and is
+// kept as one character that reads so, however long the text made it.
+std::u32string Kept(const std::vector<char16_t>& units) {
+  // No character takes more than two units.
+  if (units.size() <= 2 * contract::kMaxCharacters) {
+    std::u32string cps = Decode(units);
+    if (cps.size() <= contract::kMaxCharacters) return cps;
+  }
+  return std::all_of(units.begin(), units.end(), IsBlankUnit) ? U" " : U"\uFFFD";
+}
 
 }  // namespace
 
 std::unordered_map<int32_t, std::u32string> ReadCidTable(std::string_view cmap) {
   std::unordered_map<int32_t, std::u32string> table;
   Tokens tokens(cmap);
-  for (std::string_view t = tokens.Next(); !t.empty(); t = tokens.Next()) {
+  int64_t set = 0;
+  for (std::string_view t = tokens.Next(); !t.empty() && set <= kMostSet; t = tokens.Next()) {
     if (t == "beginbfchar") {
       for (;;) {
         std::string_view from = tokens.Next();
@@ -114,7 +130,8 @@ std::unordered_map<int32_t, std::u32string> ReadCidTable(std::string_view cmap) 
         std::string_view to = tokens.Next();
         if (!IsHex(to)) break;
         const int64_t cid = CodeOf(from);
-        if (cid >= 0 && cid <= kLastCid) table[static_cast<int32_t>(cid)] = Decode(UnitsOf(to));
+        if (cid >= 0 && cid <= kLastCid) table[static_cast<int32_t>(cid)] = Kept(UnitsOf(to));
+        ++set;
       }
     } else if (t == "beginbfrange") {
       for (;;) {
@@ -128,16 +145,21 @@ std::unordered_map<int32_t, std::u32string> ReadCidTable(std::string_view cmap) 
         if (to == "[") {
           // One destination for each code.
           int64_t cid = first;
-          for (std::string_view d = tokens.Next(); IsHex(d); d = tokens.Next(), ++cid)
-            if (cid >= 0 && cid <= last) table[static_cast<int32_t>(cid)] = Decode(UnitsOf(d));
+          for (std::string_view d = tokens.Next(); IsHex(d); d = tokens.Next(), ++cid, ++set)
+            if (cid >= 0 && cid <= last) table[static_cast<int32_t>(cid)] = Kept(UnitsOf(d));
           continue;
         }
         if (!IsHex(to)) break;
         // The destination's last unit counts up through the range.
         std::vector<char16_t> units = UnitsOf(to);
         if (units.empty() || first < 0) continue;
-        for (int64_t cid = first; cid <= last; ++cid) {
-          table[static_cast<int32_t>(cid)] = Decode(units);
+        // A destination too long to stand for a glyph reads the same
+        // through the range, but where its last unit makes it all blanks.
+        const bool tooLong = units.size() > 2 * contract::kMaxCharacters;
+        const bool blankBefore = std::all_of(units.begin(), units.end() - 1, IsBlankUnit);
+        for (int64_t cid = first; cid <= last && set <= kMostSet; ++cid, ++set) {
+          table[static_cast<int32_t>(cid)] =
+              !tooLong ? Kept(units) : blankBefore && IsBlankUnit(units.back()) ? U" " : U"\uFFFD";
           ++units.back();
         }
       }
@@ -146,21 +168,37 @@ std::unordered_map<int32_t, std::u32string> ReadCidTable(std::string_view cmap) 
   return table;
 }
 
-void CompositeText::Add(const TableDirective& t) {
-  Table& table = tables_[t.number];
+// A table's weight against kMostHeld: its entries, and the marks of the
+// codes that an integer CIDMap paints, as many as a small table's entries.
+size_t CompositeText::Weight(const Table& t) {
+  constexpr size_t kCodesWeight = 1 << 15;
+  return t.characters.size() + t.glyphCharacters.size() + (t.cmapCodes.empty() ? 0 : kCodesWeight);
+}
+
+CompositeText::Table& CompositeText::Fresh(int32_t number) {
+  Table& table = tables_[number];
+  held_ -= Weight(table);
   table = Table{};
+  return table;
+}
+
+void CompositeText::Add(const TableDirective& t) {
+  Table& table = Fresh(t.number);
+  if (held_ >= kMostHeld) return;
   table.characters = ReadCidTable(t.text);
+  held_ += Weight(table);
 }
 
 void CompositeText::Add(const FontTablesDirective& h) {
-  Table& table = tables_[h.number];
-  table = Table{};
+  Table& table = Fresh(h.number);
+  if (held_ >= kMostHeld) return;
   table.glyphBytes = h.glyphBytes;
   table.offset = h.offset;
   table.cidMap = h.cidMap;
   table.glyphCharacters =
       GlyphCharactersFromCmap(h.cmap, h.glyphBytes == 0 ? &table.cmapCodes : nullptr);
   if (table.glyphCharacters.empty()) table.glyphCharacters = GlyphCharactersFromPost(h.post);
+  held_ += Weight(table);
 }
 
 std::u32string CompositeText::OwnCharacters(const Table& t, int32_t cid) {
@@ -186,10 +224,9 @@ std::u32string CompositeText::OwnCharacters(const Table& t, int32_t cid) {
   return std::u32string(1, found->second);
 }
 
-int32_t CompositeText::Entry(int32_t table, int32_t glyph) {
-  const auto found = tables_.find(table);
-  if (found == tables_.end()) return contract::kUnknownGlyph;
-  Table& t = found->second;
+int32_t CompositeText::Entry(Table* table, int32_t glyph) {
+  if (!table) return contract::kUnknownGlyph;
+  Table& t = *table;
   if (auto e = t.entries.find(glyph); e != t.entries.end()) return e->second;
   int32_t entry = contract::kUnknownGlyph;
   std::u32string own;
@@ -205,7 +242,7 @@ int32_t CompositeText::Entry(int32_t table, int32_t glyph) {
     bool known = !cps.empty() && cps.size() <= contract::kMaxCharacters;
     for (char32_t u : cps) {
       blank = blank && (u == 0x20 || u == 0xA0 || u == 0x3000);
-      known = known && u >= 0x20 && u != 0xFFFD && !(u >= 0x7F && u < 0xA0);
+      known = known && StandsForGlyph(u);
     }
     if (blank) entry = kNoEntry;
     else if (known) entry = glyphs_.Register(cps.data(), cps.size());
@@ -216,8 +253,10 @@ int32_t CompositeText::Entry(int32_t table, int32_t glyph) {
 
 void CompositeText::Add(const Font& f, const CompositeDirective& k) {
   Pair at = k.start;
+  const auto found = tables_.find(k.table);
+  Table* const table = found == tables_.end() ? nullptr : &found->second;
   for (const CompositeGlyph& g : k.glyphs) {
-    const int32_t entry = Entry(k.table, g.glyph);
+    const int32_t entry = Entry(table, g.glyph);
     if (entry != kNoEntry) {
       glyph_.clear();
       glyphs_.TranslateEntry(entry, glyph_);

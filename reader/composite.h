@@ -20,7 +20,10 @@
 
 // CMap text as the interpreter's files hold it: each bfchar and bfrange
 // entry, from a source code to UTF-16BE characters, gives cid ->
-// characters. What is no such entry is passed over.
+// characters; one of more characters than a glyph may stand for gives " "
+// if they are all blanks, else U+FFFD, which both read as those would.
+// What is no such entry is passed over, and so is the text past some
+// millions of CIDs set.
 std::unordered_map<int32_t, std::u32string> ReadCidTable(std::string_view cmap);
 
 class CompositeText {
@@ -41,13 +44,22 @@ class CompositeText {
     std::vector<bool> cmapCodes;  // of an integer CIDMap: the CIDs painted as characters
     std::unordered_map<int32_t, int32_t> entries;  // the translator's, made as CIDs come
   };
-  // The translator's entry for the glyph, or kNoEntry for a space.
-  int32_t Entry(int32_t table, int32_t glyph);
+  // The translator's entry for the glyph of a table (none: unknown), or
+  // kNoEntry for a space.
+  int32_t Entry(Table* table, int32_t glyph);
   static std::u32string OwnCharacters(const Table& t, int32_t cid);
   static constexpr int32_t kNoEntry = -1;
+  // Table number's table, emptied, its weight taken off held_.
+  Table& Fresh(int32_t number);
+  static size_t Weight(const Table& t);
+  // What the tables may hold between them: a stream of table after table
+  // would otherwise hold memory without bound. Past it a new table is not
+  // read, and its glyphs are unknown.
+  static constexpr size_t kMostHeld = 1 << 22;
 
   GlyphTranslator& glyphs_;
   WordAssembler& words_;
   std::unordered_map<int32_t, Table> tables_;
+  size_t held_ = 0;  // the tables' weight
   Text glyph_;
 };

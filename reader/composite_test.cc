@@ -48,6 +48,31 @@ TEST(CidTable, PassesOverWhatIsNoEntry) {
   EXPECT_EQ(2u, ReadCidTable("beginbfrange <fffe> <ffffff> <0041> endbfrange").size());
 }
 
+// A destination longer than a glyph's characters is kept as one that reads
+// the same, whatever its length; a text that sets CIDs over and over is
+// read no further past some millions.
+TEST(CidTable, BoundsWhatATextCosts) {
+  std::string longText = "<";
+  for (int i = 0; i < 100000; ++i) longText += "0041";
+  longText += ">";
+  std::string blanks = "<";
+  for (int i = 0; i < 20; ++i) blanks += "0020";
+  blanks += ">";
+  const auto table = ReadCidTable("beginbfchar <0001> " + longText + " <0002> " + blanks +
+                                  " endbfchar beginbfrange <0010> <ffff> " + longText +
+                                  " <0003> <0004> " + blanks + " endbfrange");
+  EXPECT_EQ(U"\uFFFD", table.at(1));
+  EXPECT_EQ(U" ", table.at(2));
+  EXPECT_EQ(U"\uFFFD", table.at(0xFFFF));
+  EXPECT_EQ(U" ", table.at(3));       // all blanks
+  EXPECT_EQ(U"\uFFFD", table.at(4));  // its last unit counted up past the blank
+
+  std::string ranges = "beginbfrange ";
+  for (int i = 0; i < 65; ++i) ranges += "<0000> <ffff> <0041> ";
+  const auto cut = ReadCidTable(ranges + "endbfrange beginbfchar <0001> <0043> endbfchar");
+  EXPECT_EQ(U"B", cut.at(1));  // of the ranges, counted up from A; the C not read
+}
+
 // A QK run in font 1, a 10-unit font, under table t; each glyph g advances
 // and moves by advance hundredths of a unit.
 std::string Glyphs(int t, std::initializer_list<int> glyphs, int advance = 1000) {
@@ -131,6 +156,20 @@ TEST(Composite, GlyphsReadThroughTheFontsOwnTables) {
     EXPECT_EQ(StreamEnd::complete, o.end) << c.what << o.message;
     EXPECT_EQ(c.text + "\n\f\n", o.text) << c.what;
   }
+}
+
+// Tables that would hold more between them than a stream may make them
+// hold are not read: their glyphs are unknown; the tables before them, and
+// one that replaces one of those, read as ever.
+TEST(Composite, TablesHeldAreBounded) {
+  std::string stream;
+  for (int t = 1; t <= 129; ++t) stream += Own(t, 0, 0, "", kOwnCmap);  // each marks its codes
+  stream += Own(1, 0, 0, "", kOwnCmap);
+  const Outcome o =
+      Convert(kSetup + stream + Glyphs(1, {0x41}) + Glyphs(128, {0x42}) + Glyphs(129, {0x43}) +
+              "QP\n", Charset::utf8);
+  EXPECT_EQ(StreamEnd::complete, o.end) << o.message;
+  EXPECT_EQ("AB#\n\f\n", o.text);
 }
 
 TEST(Composite, MalformedDirectives) {

@@ -7,10 +7,6 @@
 
 namespace {
 
-// A place as the stream writes one: in hundredths, halves rounded up.
-double Hundredths(double v) { return std::floor(v * 100 + 0.5) / 100; }
-Pair Rounded(Pair p) { return {Hundredths(p.x), Hundredths(p.y)}; }
-
 // Of n origins, the first at and each next one moved by move(i) from the
 // one before, the index of the one nearest to stop: where painting failed,
 // the interpreter's current point is the origin of the character that

@@ -2,6 +2,7 @@
 #include "reader/fonts.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace {

@@ -11,6 +11,7 @@ namespace {
 
 constexpr size_t kBufferSize = 1 << 16;
 constexpr double kPlaceScale = 100;
+static_assert(kPlaceScale == 100, "ends are rounded to hundredths, as places come");
 constexpr double kFineScale = 10000;
 // A font's name is kept to this many bytes.
 constexpr size_t kLongestName = 256;
@@ -90,9 +91,6 @@ bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 Pair Times(Pair v, double k) { return {v.x * k, v.y * k}; }
 
-// An end in hundredths, as origins come: a glyph that starts where the one
-// before ends is not set back into it by a rounding error.
-double Hundredths(double v) { return std::floor(v * kPlaceScale + 0.5) / kPlaceScale; }
 
 }  // namespace
 
@@ -217,7 +215,7 @@ void GlyphSource::ReadFont() {
   f.top = static_cast<double>(Number()) / kFineScale;
   f.type3 = Number() != 0;
   // The name, to the line's end, after one blank; a long one is cut short.
-  std::string& name = names_.emplace_back();
+  std::string& name = f.name;
   int c = Get();
   if (c == EOF) throw Truncated{};
   if (c != '\n' && c != ' ' && c != '\t' && name.size() < kLongestName)
@@ -228,7 +226,6 @@ void GlyphSource::ReadFont() {
       if (name.size() < kLongestName) name.push_back(static_cast<char>(c));
     }
   }
-  f.name = name;
   f.notation = NotationFont(f.name);
   fonts_.push_back(std::move(f));
 }
@@ -320,7 +317,7 @@ void GlyphSource::Character(int64_t cp, Text& text) {
   if (cp < 0x10000 && planeEntries_.empty()) planeEntries_.resize(0x10000);
   int32_t& entry = cp < 0x10000 ? planeEntries_[static_cast<size_t>(cp)] : entries_[cp];
   if (entry == 0) {
-    if (cp < 32 || cp == kReplacement || cp > kLastCodePoint || (cp >= 0x7F && cp < 0xA0)) {
+    if (cp > kLastCodePoint || !StandsForGlyph(static_cast<char32_t>(cp))) {
       entry = contract::kUnknownGlyph;
     } else {
       const char32_t c = Remap(static_cast<char32_t>(cp));
@@ -351,7 +348,9 @@ void GlyphSource::ReadGlyph() {
   const double advance = table[static_cast<size_t>(glyph)];
   // Across, a glyph moves down its font's y; along, by its x.
   const Pair move = vertical_ ? Times(face_->yUnit, -advance) : Times(face_->xUnit, advance);
-  const Pair end{Hundredths(at.x + move.x), Hundredths(at.y + move.y)};
+  // The end in hundredths, as origins come: a glyph that starts where the
+  // one before ends is not set back into it by a rounding error.
+  const Pair end = Rounded({at.x + move.x, at.y + move.y});
   if (cp == ' ') {
     EndPiece();
     lastInPiece_ = false;

@@ -57,7 +57,7 @@ class GlyphSource {
   struct FontInfo {
     double space, ascent, descent, bottom, top;
     bool type3;
-    std::string_view name;  // in names_
+    std::string name;
     bool notation;          // a font of music notation, by its name
     double reachUp = 0, reachDown = 0;  // A's; 0 0 when none came
     std::vector<double> advance[2];  // by glyph id, in ems; NaN where none was given
@@ -91,8 +91,9 @@ class GlyphSource {
   const char* data_ = nullptr;
   size_t pos_ = 0, len_ = 0;
 
-  std::deque<FontInfo> fonts_;  // at fixed addresses: the current span points at one
-  std::deque<std::string> names_;  // the fonts', each at a fixed address
+  // At fixed addresses: the current span points at one, and faces at their
+  // names.
+  std::deque<FontInfo> fonts_;
   size_t advances_ = 0;  // slots of the fonts' advance tables
   // The faces of this page's spans, each at a fixed address for the word
   // assembler, which knows a font by it; made again each page.

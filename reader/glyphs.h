@@ -12,6 +12,13 @@
 #include "reader/fonts.h"
 #include "reader/text.h"
 
+// Whether a character that a font's own tables give a glyph can stand for
+// it: no control character, and not the replacement character, which says
+// no more than an unknown glyph does.
+inline bool StandsForGlyph(char32_t u) {
+  return u >= 0x20 && !(u >= 0x7F && u < 0xA0) && u != 0xFFFD && u <= 0x10FFFF;
+}
+
 class GlyphTranslator {
  public:
   explicit GlyphTranslator(Charset charset) : charset_(charset) {}

@@ -15,3 +15,7 @@ inline double Dot(Pair a, Pair b) { return a.x * b.x + a.y * b.y; }
 constexpr double kLevelSlope = 0.02;
 // Whether a direction in device space is level and points right.
 inline bool Level(Pair v) { return v.x > 0 && std::abs(v.y) <= kLevelSlope * v.x; }
+
+// A place as the stream writes one: in hundredths, halves rounded up.
+inline double Hundredths(double v) { return std::floor(v * 100 + 0.5) / 100; }
+inline Pair Rounded(Pair p) { return {Hundredths(p.x), Hundredths(p.y)}; }

@@ -235,9 +235,10 @@ std::unordered_map<uint32_t, char32_t> GlyphCharactersFromPost(std::string_view 
   const uint32_t glyphs = t.U16(32);
   const size_t indexes = 34, names = indexes + 2 * static_cast<size_t>(glyphs);
   if (!t.Has(indexes, 2 * static_cast<size_t>(glyphs))) return out;
-  // The names past the standard ones, each a length byte and its bytes.
+  // The names past the standard ones, each a length byte and its bytes;
+  // no index reaches past the last that 16 bits can give.
   std::vector<std::string_view> own;
-  for (size_t at = names; at < t.size();) {
+  for (size_t at = names; at < t.size() && own.size() < 0x10000 - 258;) {
     const size_t n = t.U8(at);
     own.push_back(t.Sub(at + 1, n));
     at += 1 + n;
