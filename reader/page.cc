@@ -261,7 +261,6 @@ static PageBox BoxOf(const Word& w) {
 // Passes a word on to the sink; the page's first has no separator.
 void PageStage::Put(const Word& w) {
   if (options_.boxes) {
-    options_.boxes->OnPage(pagesEnded_ + 1);
     Word first = w;
     if (!pageHasWords_) first.separator = Separator::none;
     options_.boxes->Put(first, BoxOf(w), options_.boxes->FontOf(w.face));
@@ -287,7 +286,6 @@ void PageStage::PutLeftward(Separator separator, const Held& h) {
 // To the box sink, in the order that the text sink would take the word.
 void PageStage::PutBoxed(Separator separator, const Held& h) {
   const Where& where = where_[static_cast<size_t>(&h - words_.data())];
-  options_.boxes->OnPage(pagesEnded_ + 1);
   out_.text = TextOf(h);
   out_.separator = pageHasWords_ ? separator : Separator::none;
   out_.box = where.placed;
@@ -785,4 +783,6 @@ void PageStage::EndPage() {
   streaming_ = false;
   ++pagesEnded_;
   dropping_ = !Kept(pagesEnded_ + 1);
+  // The number the box sink gives the parts of a page too big to hold.
+  if (options_.boxes) options_.boxes->OnPage(pagesEnded_ + 1);
 }

@@ -39,8 +39,7 @@ class TextSink {
   void Put(const Word& w) {
     if (charset_ != Charset::utf8) {
       // Held until the line ends: one write a line, not two a word.
-      if (w.separator != Separator::none)
-        line_.push_back(w.separator == Separator::space ? ' ' : '\n');
+      if (w.separator != Separator::none) line_.push_back(SeparatorByte(w.separator));
       line_.append(w.text);
       if (line_.size() >= kLongestLine) EndLine();
       return;
@@ -66,10 +65,6 @@ class TextSink {
   }
   // n spaces, which set the next word at its column on the grid.
   void PutSpaces(size_t n) {
-    if (charset_ != Charset::utf8) {
-      line_.append(n, ' ');
-      return;
-    }
     line_.append(n, ' ');
     if (n > 0) afterSpace_ = line_.size();
     cut_ = false;
@@ -89,10 +84,6 @@ class TextSink {
   void PopSpace();
   void End(std::string_view end) {
     line_.append(end);
-    if (charset_ != Charset::utf8) {
-      EndLine();
-      return;
-    }
     EndLine();
     passing_ = cut_ = false;
   }

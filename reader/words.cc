@@ -228,6 +228,13 @@ bool WordAssembler::AfterSpace(Pair start, const Frame& fr) const {
 bool WordAssembler::JoinsLeftward(Pair start, Pair end, const Text& text, const Face& f,
                                   const Frame& fr) const {
   if (!RightToLeft(text) && !word_.rightToLeft) return false;
+  return EndsAtWordStart(start, end, f, fr);
+}
+
+// Whether a piece in face f, running the pending word's way (fr is its
+// frame) from before the word's start, ends where the word starts, on its
+// baseline.
+bool WordAssembler::EndsAtWordStart(Pair start, Pair end, const Face& f, const Frame& fr) const {
   const Face& wf = *word_.face;
   GapLimits a = Limits(wf, &f != &wf), b = Limits(f, &f != &wf);
   return Dot({end.x - start.x, end.y - start.y}, fr.along) > 0 &&
@@ -247,16 +254,12 @@ bool WordAssembler::NotationSymbol(const Face& f, const Text& text) {
 // pending word starts, on its baseline: glyphs painted one by one from the
 // end of a word to its start (matplotlib's titles) spell it in front of
 // one another. Leftward placement is right-to-left script's.
-bool WordAssembler::JoinsBefore(Pair start, Pair end, const Text& text, const Face& f) const {
+bool WordAssembler::JoinsBefore(Pair start, Pair end, const Text& text, const Face& f,
+                                const Frame& fr) const {
   if (word_.rightToLeft || RightToLeft(text) || text.first.cp == 0 ||
       text.first.bytes != text.bytes.size())
     return false;
-  const Face& wf = *word_.face;
-  Frame fr = WordFrame(wf, word_.start, word_.end);
-  GapLimits a = Limits(wf, &f != &wf), b = Limits(f, &f != &wf);
-  return Dot({end.x - start.x, end.y - start.y}, fr.along) > 0 &&
-         Dot({word_.start.x - start.x, word_.start.y - start.y}, fr.along) > 0 &&
-         StartsWhereEnds(fr, word_.start, end, std::min(wf.em, f.em), std::min(a.join, b.join));
+  return EndsAtWordStart(start, end, f, fr);
 }
 
 // Whether a word placed so lies to the left of the last word on its line,
@@ -430,19 +433,17 @@ void WordAssembler::AddString(const Face& f, Pair start, Pair end, const Text& t
   // the words around it go on. One that touches a word, as an accidental
   // its chord's letter, is part of it: what carries no character reaches
   // over, the rest joins.
-  if (NotationSymbol(f, text)) {
-    if (word_.text.empty()) return;
-    const Frame fr = WordFrame(*word_.face, word_.start, word_.end);
-    if (!Joins(start, end, text.width, f, false, fr)) return;
-    if (NoCharacter(text)) {
-      if (Dot({end.x - word_.end.x, end.y - word_.end.y}, fr.along) > 0) word_.end = end;
-      return;
-    }
-  }
   // The pending word's frame, which every test below and its writing ask
   // for.
   const bool pending = !word_.text.empty();
   const Frame frame = pending ? WordFrame(*word_.face, word_.start, word_.end) : Frame{};
+  if (NotationSymbol(f, text)) {
+    if (!pending || !Joins(start, end, text.width, f, false, frame)) return;
+    if (NoCharacter(text)) {
+      if (Dot({end.x - word_.end.x, end.y - word_.end.y}, frame.along) > 0) word_.end = end;
+      return;
+    }
+  }
   const bool afterSpace = space_.face && pending && AfterSpace(start, frame);
   space_.face = nullptr;
   if (PaintedAgain(f, start, end, text)) return;
@@ -456,7 +457,7 @@ void WordAssembler::AddString(const Face& f, Pair start, Pair end, const Text& t
       word_.leftward = word_.rightToLeft = true;
       return;
     }
-    if (!word_.leftward && JoinsBefore(start, end, text, f) &&
+    if (!word_.leftward && JoinsBefore(start, end, text, f, frame) &&
         word_.text.bytes.size() + text.bytes.size() <= kLongestWord) {
       Text before = text;
       JoinText(before, word_.text, false, charset());

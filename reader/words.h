@@ -107,7 +107,9 @@ class WordAssembler {
   bool ReachesEnd(const std::optional<Pair>& end) const;
   bool JoinsLeftward(Pair start, Pair end, const Text& text, const Face& f,
                      const Frame& fr) const;
-  bool JoinsBefore(Pair start, Pair end, const Text& text, const Face& f) const;
+  bool JoinsBefore(Pair start, Pair end, const Text& text, const Face& f,
+                   const Frame& fr) const;
+  bool EndsAtWordStart(Pair start, Pair end, const Face& f, const Frame& fr) const;
   bool Joins(Pair start, Pair end, size_t width, const Face& f, bool isOperator,
              const Frame& fr) const;
   bool PaintedAgain(const Face& f, Pair start, Pair end, const Text& text);
