@@ -1800,6 +1800,60 @@ page E 97 /b put page E 97 /a put page
 
 // The reach of a font's letters is measured for word boxes only: plain
 // text does without the glyphs it draws each time a font is reported.
+// A long string in a composite font, painted where the job has set the
+// operand stack's limit just above its own stack, is read and painted
+// whole: its glyphs are gathered off the stack.
+TEST_F(Prelude, CompositeTextNeedsNoRoomOnTheStack) {
+  std::string glyphs, numbers;
+  for (int i = 0; i < 300; ++i) glyphs += "0041", numbers += "7 ";
+  const Job j = Gs("/Composite << /FontType 0 /FMapType 2 /FontMatrix [1 0 0 1 0 0] /Encoding [0]\n"
+                   "  /FDepVector [/Courier findfont] >> definefont pop\n"
+                   "/Composite findfont 10 scalefont setfont\n"
+                   "/paints [ { 72 700 moveto <" + glyphs + "> show }\n"
+                   "  { 72 600 moveto <" + glyphs + "> [" + numbers + "] xshow } ] def\n"
+                   "paints { /paint exch def 1 1 50 { } for\n"
+                   "  << /MaxOpStack count 20 add >> setuserparams\n"
+                   "  { paint } stopped { (failed) = } if clear\n"
+                   "  << /MaxOpStack 300000 >> setuserparams } forall showpage\n");
+  EXPECT_EQ(std::string::npos, j.run.out.find("QN")) << j.run.out;
+  EXPECT_EQ(std::string::npos, j.run.err.find("failed")) << j.run.err;
+  size_t painted = 0;
+  for (size_t at = 0; (at = j.run.out.find("\nQD ", at)) != std::string::npos; ++at) ++painted;
+  EXPECT_EQ(2u, painted) << j.run.out;
+}
+
+// A CIDFont whose name is too long to give keeps its QF line whole, as a
+// base font does: the name is left out, and the text reads as ever.
+TEST_F(Prelude, LongCidFontNamesAreLeftOut) {
+  std::string doc = ReadFile(DATA_DIR "/ps/cid_truetype.ps");
+  const std::string name = "/CidCmap4 ", longName = "/" + std::string(300, 'C') + " ";
+  int renamed = 0;
+  for (size_t at; (at = doc.find(name)) != std::string::npos; ++renamed)
+    doc.replace(at, name.size(), longName);
+  ASSERT_EQ(2, renamed);  // where it is defined and where it is composed
+  WriteFile(dir + "/long.ps", doc);
+  const RunResult r = ::Run({QUILLON, "-utf8", dir + "/long.ps"});
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(ReadFile(DATA_DIR "/ps/cid_truetype.utf8"), r.out);
+}
+
+// The interpreter's procedures that a job may define anew (min and max
+// are procedures, not operators) are not the prelude's: the job's run only
+// when the job calls them.
+TEST_F(Prelude, JobDefinitionsRunOnlyForTheJob) {
+  const std::string doc =
+      "/ran false def\n"
+      "/min { userdict /ran true put 2 copy gt { exch } if pop } def\n"
+      "/max { userdict /ran true put 2 copy lt { exch } if pop } def\n"
+      "/Times-Roman findfont 12 scalefont setfont 72 720 moveto (bold) show\n"
+      "/Courier findfont 9 scalefont setfont (type) show showpage\n"
+      "(ran ) print ran =\n";
+  JobOptions boxes;
+  boxes.before = {"-dQUILLONBOXES"};
+  EXPECT_NE(std::string::npos, Gs(doc).run.err.find("ran false"));
+  EXPECT_NE(std::string::npos, Gs(doc, boxes).run.err.find("ran false"));
+}
+
 TEST_F(Prelude, LettersReachOnlyForWordBoxes) {
   const std::string doc =
       "/Helvetica findfont 12 scalefont setfont 72 720 moveto (bold) show showpage\n";
