@@ -1635,18 +1635,35 @@ showpage
 // The job sets MaxOpStack just above its own stack, at every depth around
 // where the interpreter's stack grows, so that a push in the middle of the
 // prelude's work fails: its stackoverflow handler finds nothing of the
-// prelude's on the stacks.
+// prelude's on the stacks, neither its dictionary nor a procedure that
+// holds its stream (the job itself has no file on its stacks).
 TEST_F(Prelude, StackOverflowsFindNothingOfThePrelude) {
   Job j = Gs(R"ps(
 /found 0 def
 /hunt {                                 % object depth ->
   exch
   dup type /dicttype eq { dup /inUse known { userdict /found found 1 add put } if } if
+  dup type /filetype eq { userdict /found found 1 add put } if
   dup type dup /arraytype eq exch /packedarraytype eq or { dup rcheck } { false } ifelse
   2 index 0 gt and { dup { 2 index 1 sub hunt } forall } if
   pop pop
 } def
-/handler { countdictstack array dictstack 1 hunt count array astore dup 3 hunt aload pop stop } def
+% The job pushes numbers and its own procedures, whose names are unbound:
+% a bound procedure on the operand stack, or in the stack the interpreter
+% packed away there, is the prelude's.
+/procedure? {
+  dup type dup /arraytype eq exch /packedarraytype eq or 1 index xcheck and {
+    true exch { dup type /nametype eq exch xcheck and { pop false } if } forall
+  } { pop false } ifelse
+} def
+/sweep {                                % array ->
+  { dup procedure? { pop userdict /found found 1 add put } {
+      dup type /arraytype eq { { procedure? { userdict /found found 1 add put } if } forall } { pop } ifelse
+    } ifelse } forall
+} def
+/handler {
+  countdictstack array dictstack 1 hunt count array astore dup 3 hunt dup sweep aload pop stop
+} def
 errordict /stackoverflow /handler load put
 errordict /undefined /handler load put
 % Glyph procedures that lower the limit themselves, and one that then fails.
@@ -1666,18 +1683,23 @@ errordict /undefined /handler load put
   { /Lowers findfont 10 scalefont setfont 1 0 (a b) ashow }
   { /Fails findfont 10 scalefont setfont 1 0 (a b) ashow }
   { /Fails findfont 10 scalefont setfont 1 0 32 (a b) widthshow }
+  { (ab) [5 0 5 0] xyshow }
 ] def
-700 1 900 {
-  /depth exch def
-  paints {
-    /paint exch def
-    /Helvetica findfont 10 scalefont setfont 100 100 moveto
-    depth { 0 } repeat
-    << /MaxOpStack depth 3 add >> setuserparams
-    { paint } stopped pop clear
-    << /MaxOpStack 300000 >> setuserparams
-  } forall
-} for
+% The limit just above the stack, and far below it: the interpreter
+% checks it only where the stack grows past a block.
+[ [700 900 3] [1290 1340 -300] ] {
+  aload pop /above exch def 1 exch {
+    /depth exch def
+    paints {
+      /paint exch def
+      /Helvetica findfont 10 scalefont setfont 100 100 moveto
+      depth { 0 } repeat
+      << /MaxOpStack depth above add >> setuserparams
+      { paint } stopped pop clear
+      << /MaxOpStack 300000 >> setuserparams
+    } forall
+  } for
+} forall
 (found ) print found =
 )ps");
   EXPECT_EQ("found 0\n", j.run.err);
